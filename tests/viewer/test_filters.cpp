@@ -1,0 +1,276 @@
+// The recursive Butterworth filters: prototype sections, digital coefficients, the
+// frequency response of every menu filter, priming and the process-wide filter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <vector>
+
+#include "viewer/Filter.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kTruePi = 3.14159265358979323846;
+
+struct HandleDeleter {
+    void operator()(FilterHandle* h) const { filter_free(&h); }
+};
+using Handle = std::unique_ptr<FilterHandle, HandleDeleter>;
+
+// The cascade's response at f hertz for sample interval T, from its coefficients.
+double Magnitude(const FilterBlock& b, double f, double T)
+{
+    const Complex z1 = std::polar(1.0, -2.0 * kTruePi * f * T);  // z^-1
+    Complex h = b.gain;
+    for (int i = 0; i < b.count; ++i)
+        h *= (b.a0[i] + b.a1[i] * z1 + b.a2[i] * z1 * z1) / (1.0 - b.b1[i] * z1 - b.b2[i] * z1 * z1);
+    return std::abs(h);
+}
+
+// The Butterworth magnitude of the given corners and orders after the bilinear
+// transform with pre-warping at the corners: frequencies map through tan(pi f T).
+double ClosedForm(double fhp, int nhp, double flp, int nlp, double f, double T)
+{
+    const double warped = std::tan(kTruePi * f * T);
+    double m = 1.0;
+    if (nlp > 0)
+        m /= std::sqrt(1.0 + std::pow(warped / std::tan(kTruePi * flp * T), 2 * nlp));
+    if (nhp > 0)
+        m /= std::sqrt(1.0 + std::pow(std::tan(kTruePi * fhp * T) / warped, 2 * nhp));
+    return m;
+}
+
+std::vector<int> Types(const FilterBlock& b)
+{
+    return std::vector<int>(b.type, b.type + b.count);
+}
+
+} // namespace
+
+TEST(FilterSections, ButterworthPrototypes)
+{
+    FilterBlock block{};
+    filter_sections(5, &block);
+    ASSERT_EQ(Types(block), (std::vector<int>{FILTER_LP1, FILTER_LP2, FILTER_LP2}));
+    EXPECT_DOUBLE_EQ(block.c[0], 1.0);
+    EXPECT_NEAR(block.b[1], 1.618034, 1e-6);
+    EXPECT_NEAR(block.b[2], 0.618034, 1e-6);
+
+    filter_sections(4, &block);  // appended after the first three
+    ASSERT_EQ(block.count, 5);
+    EXPECT_NEAR(block.b[3], 1.847759, 1e-6);
+    EXPECT_NEAR(block.b[4], 0.765367, 1e-6);
+
+    FilterBlock none{};
+    filter_sections(0, &none);
+    filter_sections(-3, &none);
+    EXPECT_EQ(none.count, 0);
+}
+
+TEST(FilterDesign, CoefficientsOfTheLowestLowPassAt20Hz)
+{
+    Handle h(filter_design(0, 0, 0.1f, 5, 1.0 / 20.0));
+    ASSERT_TRUE(h);
+    const FilterBlock& b = *h->block;
+    const double expected[3][5] = {
+        {0.0154663, 0.0154663, 0, 0.969067, 0},
+        {0.000240606, 0.000481211, 0.000240606, 1.94947, -0.950436},
+        {0.000244348, 0.000488696, 0.000244348, 1.9798, -0.980774},
+    };
+    ASSERT_EQ(b.count, 3);
+    for (int i = 0; i < 3; ++i) {
+        const double got[5] = {b.a0[i], b.a1[i], b.a2[i], b.b1[i], b.b2[i]};
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR(got[k], expected[i][k], 3e-5 * std::abs(expected[i][k])) << "section " << i << " term " << k;
+    }
+    EXPECT_DOUBLE_EQ(b.gain, 1.0);
+}
+
+TEST(FilterDesign, EveryMenuFilterMatchesTheButterworthMagnitude)
+{
+    struct Case {
+        const char* name;
+        float fhp, flp;
+    } cases[FILTER_COUNT] = {
+        {"0.02 LP", 0, 0.02f},       {"0.1 LP", 0, 0.1f},           {"0.5 LP", 0, 0.5f},
+        {"1.0 LP", 0, 1.0f},         {"2.0 LP", 0, 2.0f},           {"5.0 LP", 0, 5.0f},
+        {"0.1-1.0 BP", 0.1f, 1.0f},  {"1.0-2.0 BP", 1.0f, 2.0f},    {"1.0-5.0 BP", 1.0f, 5.0f},
+        {"1.0-10.0 BP", 1.0f, 10.0f}, {"5.0-10.0 BP", 5.0f, 10.0f},
+    };
+    const double rates[] = {50.0, 100.0};
+    const double multiples[] = {0.1, 0.5, 0.9, 1.0, 1.1, 2.0};
+    for (int index = 0; index < FILTER_COUNT; ++index) {
+        const Case& c = cases[index];
+        const FilterEntry& e = FilterTable[index];
+        SCOPED_TRACE(c.name);
+        ASSERT_STREQ(e.name, c.name);
+        EXPECT_EQ(e.enabled, 1);
+        EXPECT_EQ(e.hpFreq, c.fhp);
+        EXPECT_EQ(e.lpFreq, c.flp);
+        EXPECT_EQ(e.lpOrder, 5.0f);
+        EXPECT_EQ(e.hpOrder, c.fhp > 0 ? 5.0f : 0.0f);
+
+        const int nhp = c.fhp > 0 ? 5 : 0;
+        for (double rate : rates) {
+            const double T = 1.0 / rate;
+            Handle h(filter_design(c.fhp, nhp, c.flp, 5, T));
+            ASSERT_TRUE(h);
+            const std::vector<int> lowPass = {FILTER_LP1, FILTER_LP2, FILTER_LP2};
+            std::vector<int> types = lowPass;
+            if (nhp)
+                types.insert(types.end(), {FILTER_HP1, FILTER_HP2, FILTER_HP2});
+            EXPECT_EQ(Types(*h->block), types);
+            for (float corner : {c.fhp, c.flp}) {
+                for (double m : multiples) {
+                    const double f = corner * m;
+                    if (f <= 0 || f >= rate / 2)
+                        continue;
+                    EXPECT_NEAR(Magnitude(*h->block, f, T), ClosedForm(c.fhp, nhp, c.flp, 5, f, T), 2e-5)
+                        << f << " Hz at " << rate << " samples per second";
+                }
+            }
+        }
+    }
+}
+
+TEST(FilterDesign, OrdersAboveTheCapacityGiveNoFilter)
+{
+    EXPECT_EQ(filter_design(1.0, 51, 2.0, 50, 0.01), nullptr);
+    Handle full(filter_design(1.0, 50, 2.0, 50, 0.01));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->block->count, 50);
+}
+
+TEST(FilterDesign, CornersAtOrAboveNyquistStayFinite)
+{
+    for (double rate : {10.0, 8.0}) {
+        Handle h(filter_design(0, 0, 5.0f, 5, 1.0 / rate));
+        ASSERT_TRUE(h);
+        const FilterBlock& b = *h->block;
+        for (int i = 0; i < b.count; ++i) {
+            for (double v : {b.a0[i], b.a1[i], b.a2[i], b.b1[i], b.b2[i]})
+                EXPECT_TRUE(std::isfinite(v)) << rate << " section " << i;
+        }
+    }
+}
+
+TEST(FilterFree, IgnoresWhatIsNotALiveHandle)
+{
+    filter_free(nullptr);
+    FilterHandle* none = nullptr;
+    filter_free(&none);
+
+    FilterHandle fake{0x12345678u, std::free, nullptr};
+    FilterHandle* ref = &fake;
+    filter_free(&ref);
+    EXPECT_EQ(ref, &fake);
+
+    FilterHandle* live = filter_new(std::free);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->magic, FILTER_MAGIC);
+    EXPECT_EQ(live->block, nullptr);
+    filter_free(&live);
+    EXPECT_EQ(live, nullptr);
+}
+
+// --- the process-wide filter ---------------------------------------------------------
+
+class ProcessFilter : public ::testing::Test {
+protected:
+    void TearDown() override { FreeFilter(); }
+
+    // Primes with v, then returns the output after `count` further inputs of v.
+    static float Steady(float v, int count)
+    {
+        PrimeFilter(v);
+        float out = v;
+        for (int i = 0; i < count; ++i) {
+            out = v;
+            FilterSample(out);
+        }
+        return out;
+    }
+};
+
+TEST_F(ProcessFilter, PrimingPassesAConstantThroughALowPassAndBlocksItInABandPass)
+{
+    ASSERT_EQ(SetupFilter(1.0 / 20.0, 1), 1);
+    EXPECT_NEAR(Steady(1234.0f, 200), 1234.0f, 0.01f);
+    SetupFilter(1.0 / 20.0, 6);
+    EXPECT_NEAR(Steady(1234.0f, 200), 0.0f, 0.01f);
+}
+
+TEST_F(ProcessFilter, ASineLeavesWithTheClosedFormAmplitude)
+{
+    const double rate = 100.0, T = 1.0 / rate;
+    SetupFilter(T, 8);  // 1.0-5.0 BP
+    for (double f : {0.5, 2.0, 8.0}) {
+        PrimeFilter(0.0f);
+        float peak = 0;
+        for (int n = 0; n < 6000; ++n) {
+            float v = static_cast<float>(1000.0 * std::sin(2.0 * kTruePi * f * n * T));
+            FilterSample(v);
+            if (n >= 4000)
+                peak = std::max(peak, std::abs(v));
+        }
+        EXPECT_NEAR(peak / 1000.0, ClosedForm(1.0f, 5, 5.0f, 5, f, T), 2e-3) << f << " Hz";
+    }
+}
+
+TEST_F(ProcessFilter, ASecondDrawingGivesTheSameValues)
+{
+    auto run = [] {
+        SetupFilter(0.01, 3);
+        std::vector<float> out;
+        PrimeFilter(5.0f);
+        for (int n = 0; n < 50; ++n) {
+            float v = static_cast<float>(n % 7) * 100.0f;
+            FilterSample(v);
+            out.push_back(v);
+        }
+        FreeFilter();
+        return out;
+    };
+    EXPECT_EQ(run(), run());
+}
+
+TEST_F(ProcessFilter, TheIntervalIsNarrowedToAFloat)
+{
+    SetupFilter(1.0 / 3.0, 1);
+    ASSERT_NE(CurrentFilter(), nullptr);
+    Handle narrowed(filter_design(0, 0, 0.1f, 5, static_cast<float>(1.0 / 3.0)));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(CurrentFilter()->block->a0[i], narrowed->block->a0[i]);
+        EXPECT_EQ(CurrentFilter()->block->b1[i], narrowed->block->b1[i]);
+    }
+}
+
+TEST_F(ProcessFilter, NoFilterWithoutAUsableRateOrIndex)
+{
+    struct Case {
+        const char* what;
+        double interval;
+        int index;
+    } cases[] = {
+        {"rate 0", 1.0 / 0.0, 1},
+        {"negative rate", -0.05, 1},
+        {"no number", std::nan(""), 1},
+        {"interval too small for a float", 1e-60, 1},
+        {"index -1", 0.05, -1},
+        {"index 11", 0.05, 11},
+    };
+    for (const Case& c : cases) {
+        SetupFilter(0.05, 4);
+        ASSERT_NE(CurrentFilter(), nullptr);
+        SetupFilter(c.interval, c.index);
+        EXPECT_EQ(CurrentFilter(), nullptr) << c.what;
+        float v = 321.5f;
+        PrimeFilter(v);
+        FilterSample(v);
+        EXPECT_EQ(v, 321.5f) << c.what;
+    }
+    FreeFilter();
+    FreeFilter();  // a second free does nothing
+}
