@@ -1,0 +1,146 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class ProfileFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/ovu-profile-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        path_ = dir_ + "/t.ini";
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+    std::string bytes() const
+    {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    const char* path() const { return path_.c_str(); }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(ProfileFile, WritesKeepEveryUntouchedByte)
+{
+    // LF line ends, blank lines, indentation and comments are the user's; only the
+    // written lines change.
+    put("; mine\n\n[A]\n  x = 1\n\n[B]   ; note\ny=2");
+    ASSERT_TRUE(profileWriteString("A", "new", "3", path()));
+    ASSERT_TRUE(profileWriteString("B", "y", "5", path()));
+    EXPECT_EQ(bytes(), "; mine\n\n[A]\n  x = 1\nnew=3\r\n\n[B]   ; note\ny=5\r\n");
+    ASSERT_TRUE(profileWriteString("A", "x", nullptr, path()));
+    EXPECT_EQ(bytes(), "; mine\n\n[A]\nnew=3\r\n\n[B]   ; note\ny=5\r\n");
+}
+
+TEST_F(ProfileFile, ReplacingKeepsModeAndLinkAndLeavesNoTemporaryFile)
+{
+    put("[S]\r\nk=1\r\n");
+    ASSERT_EQ(chmod(path(), 0640), 0);
+    std::string link = dir_ + "/link.ini";
+    ASSERT_EQ(symlink(path(), link.c_str()), 0);
+
+    ASSERT_TRUE(profileWriteString("S", "k", "2", link.c_str()));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(path(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(bytes(), "[S]\r\nk=2\r\n");
+    std::string cmd = "test $(ls -A '" + dir_ + "' | wc -l) -eq 2";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "a temporary file was left behind";
+}
+
+TEST_F(ProfileFile, AFileThatCannotBeReadIsNeverReplaced)
+{
+    // A folder in place of the file: reads give defaults, writes fail cleanly.
+    ASSERT_EQ(mkdir(path(), 0755), 0);
+    EXPECT_EQ(profileGetInt("S", "k", 7, path()), 7u);
+    errno = 0;
+    EXPECT_FALSE(profileWriteString("S", "k", "1", path()));
+    EXPECT_NE(errno, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(path(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(ProfileFile, WholeEpochSecondsNeedSixtyFourBits)
+{
+    put("[T]\r\nbig=4102444800\r\nneg=-86400\r\nhex=0x100000000\r\nempty=\r\n");
+    EXPECT_EQ(profileGetInt64("T", "big", -1, path()), 4102444800LL);
+    EXPECT_EQ(profileGetInt64("T", "neg", -1, path()), -86400LL);
+    EXPECT_EQ(profileGetInt64("T", "hex", -1, path()), 4294967296LL);
+    EXPECT_EQ(profileGetInt64("T", "empty", 5000000000LL, path()), 5000000000LL);
+    EXPECT_EQ(profileGetInt64("T", "missing", -2, path()), -2);
+    EXPECT_EQ(profileGetInt("T", "big", 0, path()), static_cast<unsigned>(4102444800LL));
+}
+
+TEST_F(ProfileFile, ReadStringHasNoLengthLimit)
+{
+    std::string value(5000, 'v');
+    ASSERT_TRUE(profileWriteString("S", "k", value.c_str(), path()));
+    EXPECT_EQ(profileReadString("S", "k", "d", path()), value);
+    EXPECT_EQ(profileReadString("S", "none", "\"dflt\"  ", path()), "dflt");
+}
+
+std::string keyName(int writer, int n)
+{
+    std::string key(1, 'k');
+    key += std::to_string(writer);
+    key += '_';
+    key += std::to_string(n);
+    return key;
+}
+
+TEST_F(ProfileFile, ConcurrentWritersLoseNothing)
+{
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([this, t] {
+            for (int i = 0; i < 25; ++i) {
+                profileWriteString("S", keyName(t, i).c_str(), "1", path());
+            }
+        });
+    for (std::thread& w : writers)
+        w.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 25; ++i)
+            EXPECT_EQ(profileGetInt("S", keyName(t, i).c_str(), 0, path()), 1u) << keyName(t, i);
+}
+
+TEST(ProfilePath, DotPathsResolveInTheStartFolderEvenAfterAFolderChange)
+{
+    char start[PATH_MAX];
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    profileRememberStartFolder();
+    ASSERT_EQ(chdir("/tmp"), 0);
+    profileRememberStartFolder();  // later calls keep the first folder
+    EXPECT_EQ(profileFixPath(".\\lorvane.ini"), std::string(start) + "/lorvane.ini");
+    EXPECT_EQ(profileFixPath("./dravinor.ini"), std::string(start) + "/dravinor.ini");
+    EXPECT_EQ(profileFixPath("/etc/x.ini"), "/etc/x.ini");
+    EXPECT_EQ(profileFixPath("rel.ini"), "rel.ini");
+    EXPECT_EQ(profileFixPath(nullptr), "");
+    ASSERT_EQ(chdir(start), 0);
+}
+
+} // namespace
