@@ -1,0 +1,35 @@
+// The common About box: the program's icon, its name and version, credit
+// lines, a link label with the maker's name that opens the maker's address,
+// and OK. The texts, icon, link id and cursor are each program's own.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+#include <QStringList>
+
+class CLinkLabel;
+
+struct AboutInfo
+{
+    QString caption;      // "About Pellith"
+    QPixmap icon;         // the program's icon
+    QString versionLine;  // "Pellith Version 0.3.0"
+    QStringList credits;  // further lines under the version
+    QString linkText;     // the maker's name shown as the link
+    int linkId = 0;       // the link item's id = the string resource of the address
+    int linkCursorId = 0; // cursor resource shown over the link
+};
+
+class CAboutDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CAboutDlg(const AboutInfo& info, QWidget* parent = nullptr);
+
+    CLinkLabel* LinkLabel() const { return m_link; }
+
+private:
+    void OnInitDialog(const AboutInfo& info);
+
+    CLinkLabel* m_link;
+};
