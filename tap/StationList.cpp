@@ -1,0 +1,163 @@
+#include "tap/StationList.h"
+
+#include "platform/profile.h"
+#include "tap/TapConfig.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kStationsSection = "-STATIONS-";
+// Room for names and codes as the settings file has always been read.
+constexpr unsigned kNameRoom = 16;
+// A rate is written with 17 significant digits, so it needs more room than a name.
+constexpr unsigned kRateRoom = 64;
+
+int ReadInt(const std::string& section, const std::string& key, const std::string& iniPath)
+{
+    return static_cast<int>(profileGetInt(section.c_str(), key.c_str(), 0, iniPath.c_str()));
+}
+
+void WriteText(const std::string& section, const std::string& key, const std::string& value,
+               const std::string& iniPath)
+{
+    profileWriteString(section.c_str(), key.c_str(), value.c_str(), iniPath.c_str());
+}
+
+std::string Numbered(const char* format, int number)
+{
+    char key[48];
+    std::snprintf(key, sizeof key, format, number);
+    return key;
+}
+
+std::string ChannelKeyName(int index, const char* suffix)
+{
+    return Numbered("CH%d", index) + suffix;
+}
+
+// Enough digits that atof gives back the very same double.
+std::string FormatRate(double rate)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", rate);
+    return text;
+}
+
+} // namespace
+
+CStation::CStation(std::string stationName)
+    : name(std::move(stationName))
+{
+}
+
+std::string CStation::ChannelKey(const std::string& channel, const std::string& location)
+{
+    return channel + "." + location;
+}
+
+CChannel& CStation::AddChannel(const std::string& channel, const std::string& location, double rate, double begin,
+                               double end, int selected)
+{
+    auto entry = std::make_unique<CChannel>();
+    entry->samplesPerSecond = rate;
+    entry->channelCode = channel;
+    entry->locationCode = location;
+    entry->selected = selected;
+    entry->begin = begin;
+    entry->end = end;
+    entry->orderIndex = channelCount++;
+    CChannel& added = *entry;
+    channels[ChannelKey(channel, location)] = std::move(entry);
+    return added;
+}
+
+CChannel* CStation::FindChannel(const std::string& channel, const std::string& location)
+{
+    const auto found = channels.find(ChannelKey(channel, location));
+    return found == channels.end() ? nullptr : found->second.get();
+}
+
+bool IsSafeStreamPart(const std::string& text, std::size_t maxLength, bool allowBlank)
+{
+    if (text.size() > maxLength)
+        return false;
+    if (text.find_first_not_of(' ') == std::string::npos)
+        return allowBlank;
+    for (const char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
+    }
+    return true;
+}
+
+CStationList::CStationList(std::string iniPath)
+    : m_iniPath(std::move(iniPath))
+{
+    LoadFromIni();
+}
+
+CStation* CStationList::FindStation(const std::string& name)
+{
+    const auto found = stations.find(name);
+    return found == stations.end() ? nullptr : found->second.get();
+}
+
+void CStationList::AddChannel(const std::string& station, const std::string& channel, const std::string& location,
+                              double rate)
+{
+    std::unique_ptr<CStation>& entry = stations[station];
+    if (!entry)
+        entry = std::make_unique<CStation>(station);
+    if (entry->FindChannel(channel, location) == nullptr)
+        entry->AddChannel(channel, location, rate, 0, 0, 0);
+}
+
+void CStationList::RemoveAll()
+{
+    stations.clear();
+}
+
+void CStationList::LoadFromIni()
+{
+    const int count = ReadInt(kStationsSection, "N", m_iniPath);
+    RemoveAll();
+    for (int i = 0; i < count; ++i) {
+        const std::string name = ReadSettingText(kStationsSection, Numbered("STATION%d", i), "", kNameRoom, m_iniPath);
+        if (name.empty())
+            continue;
+        auto station = std::make_unique<CStation>(name);
+        const int channels = ReadInt(name, "N", m_iniPath);
+        station->selected = ReadInt(name, "Selected", m_iniPath) != 0;
+        for (int c = 0; c < channels; ++c) {
+            const std::string code = ReadSettingText(name, ChannelKeyName(c, ""), "", kNameRoom, m_iniPath);
+            const std::string rate = ReadSettingText(name, ChannelKeyName(c, ".SpS"), "", kRateRoom, m_iniPath);
+            std::string location = ReadSettingText(name, ChannelKeyName(c, ".LCODE"), "  ", kNameRoom, m_iniPath);
+            if (location.empty())
+                location = "  ";
+            const int selected = ReadInt(name, ChannelKeyName(c, ".Selected"), m_iniPath) != 0 ? 1 : 0;
+            station->AddChannel(code, location, std::atof(rate.c_str()), 0, 0, selected);
+        }
+        stations[name] = std::move(station);
+    }
+}
+
+void CStationList::SaveToIni() const
+{
+    WriteText(kStationsSection, "N", std::to_string(stations.size()), m_iniPath);
+    int i = 0;
+    for (const auto& [name, station] : stations) {
+        WriteText(kStationsSection, Numbered("STATION%d", i++), name, m_iniPath);
+        WriteText(name, "N", std::to_string(station->channelCount), m_iniPath);
+        WriteText(name, "Selected", station->selected ? "1" : "0", m_iniPath);
+        for (const auto& [key, channel] : station->channels) {
+            const int k = channel->orderIndex;
+            WriteText(name, ChannelKeyName(k, ""), channel->channelCode, m_iniPath);
+            WriteText(name, ChannelKeyName(k, ".SpS"), FormatRate(channel->samplesPerSecond), m_iniPath);
+            WriteText(name, ChannelKeyName(k, ".LCODE"), channel->locationCode, m_iniPath);
+            WriteText(name, ChannelKeyName(k, ".Selected"), channel->selected ? "1" : "0", m_iniPath);
+        }
+    }
+}

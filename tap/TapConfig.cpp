@@ -1,0 +1,87 @@
+#include "tap/TapConfig.h"
+
+#include "platform/profile.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Room the settings of this section were read with.
+constexpr unsigned kConfigTextRoom = 4096;
+
+std::string ReadConfigText(const char* key, const char* def, const std::string& iniPath)
+{
+    return ReadSettingText(kTapConfigSection, key, def, kConfigTextRoom, iniPath);
+}
+
+void WriteConfigInt(const char* key, int value, const std::string& iniPath)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    profileWriteString(kTapConfigSection, key, text, iniPath.c_str());
+}
+
+void WriteWholeSeconds(const char* key, double seconds, const std::string& iniPath)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64, static_cast<int64_t>(seconds));
+    profileWriteString(kTapConfigSection, key, text, iniPath.c_str());
+}
+
+} // namespace
+
+std::string ReadSettingText(const std::string& section, const std::string& key, const char* def, unsigned room,
+                            const std::string& iniPath)
+{
+    std::string text(room, '\0');
+    text.resize(profileGetString(section.c_str(), key.c_str(), def, text.data(), room, iniPath.c_str()));
+    return text;
+}
+
+void LoadConfig(TapSettings& settings, const std::string& iniPath)
+{
+    const std::string server = ReadConfigText("SERVER", "", iniPath);
+    if (!server.empty())
+        settings.serverName = server;
+
+    const std::string port = ReadConfigText("PORT", "39136", iniPath);
+    if (!port.empty())
+        settings.port = std::atoi(port.c_str());
+
+    settings.outputByteOrder = static_cast<int>(profileGetInt(kTapConfigSection, "OUTPUTBYTEORDER", 0, iniPath.c_str()));
+    settings.timeFormat = static_cast<int>(profileGetInt(kTapConfigSection, "TIMEFORMAT", 0, iniPath.c_str()));
+    settings.wfdiscFolder = ReadConfigText("WFDDIR", "", iniPath);
+}
+
+void SaveOptions(const TapSettings& settings, const std::string& iniPath)
+{
+    WriteConfigInt("PORT", settings.port, iniPath);
+    WriteConfigInt("OUTPUTBYTEORDER", settings.outputByteOrder, iniPath);
+    WriteConfigInt("TIMEFORMAT", settings.timeFormat, iniPath);
+}
+
+void SaveServerConfig(const TapSettings& settings, const std::string& iniPath)
+{
+    profileWriteString(kTapConfigSection, "SERVER", settings.serverName.c_str(), iniPath.c_str());
+    profileWriteString(kTapConfigSection, "WFDDIR", settings.wfdiscFolder.c_str(), iniPath.c_str());
+}
+
+TapTimeWindow LoadTimeWindow(const std::string& iniPath)
+{
+    TapTimeWindow window;
+    window.begin = static_cast<double>(profileGetInt64(kTapConfigSection, "TIMEBEG", 0, iniPath.c_str()));
+    window.end = static_cast<double>(profileGetInt64(kTapConfigSection, "TIMEEND", 0, iniPath.c_str()));
+    return window;
+}
+
+void SaveTimes(double begin, double end, const std::string& iniPath)
+{
+    // Beyond this a double no longer converts to a 64-bit integer safely.
+    constexpr double kLimit = 9.0e18;
+    if (!(begin >= 0 && end >= 0 && begin < kLimit && end < kLimit))
+        return;
+    WriteWholeSeconds("TIMEEND", end, iniPath);
+    WriteWholeSeconds("TIMEBEG", begin, iniPath);
+}

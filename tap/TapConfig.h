@@ -1,0 +1,47 @@
+// The program-wide settings of the data tap and their keys in ".\Quellor.ini".
+//
+// The settings file path is fixed once at start (profileFixPath) and passed in, so
+// tests work on a file of their own.
+#pragma once
+
+#include <string>
+
+inline constexpr const char* kTapIniName = ".\\Quellor.ini";
+inline constexpr const char* kTapConfigSection = "-CONFIG-";
+inline constexpr const char* kTapDefaultServer = "localhost";
+inline constexpr int kTapDefaultPort = 39136;
+
+struct TapSettings {
+    std::string serverName = kTapDefaultServer;
+    int port = kTapDefaultPort;
+    int outputByteOrder = 0;  // 0 little-endian sample files ("i2", "i4"), 1 big-endian ("s2", "s4")
+    int timeFormat = 0;       // layout of every time text, see FormatTapTime
+    std::string wfdiscFolder; // start folder of the next save dialog
+    std::string wfdiscPath;   // table of the current or last retrieval
+};
+
+// A text value as the programs have always read it: at most room - 1 characters.
+std::string ReadSettingText(const std::string& section, const std::string& key, const char* def, unsigned room,
+                            const std::string& iniPath);
+
+// Reads SERVER, PORT, OUTPUTBYTEORDER, TIMEFORMAT and WFDDIR.  An empty SERVER or
+// PORT keeps the current value; a PORT without leading digits gives 0.  A missing
+// file leaves every setting as it is.
+void LoadConfig(TapSettings& settings, const std::string& iniPath);
+
+// Options OK: PORT, OUTPUTBYTEORDER and TIMEFORMAT as "%d".
+void SaveOptions(const TapSettings& settings, const std::string& iniPath);
+
+// Exit: SERVER and WFDDIR.
+void SaveServerConfig(const TapSettings& settings, const std::string& iniPath);
+
+// The time window kept between runs as whole epoch seconds (64-bit).
+struct TapTimeWindow {
+    double begin = 0;
+    double end = 0;
+};
+TapTimeWindow LoadTimeWindow(const std::string& iniPath);
+
+// Writes TIMEEND, then TIMEBEG, as whole seconds (the fraction cut off) when both
+// are at least 0; otherwise writes nothing.
+void SaveTimes(double begin, double end, const std::string& iniPath);
