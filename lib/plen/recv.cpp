@@ -1,0 +1,104 @@
+// Receiving: timed reads and whole frames.
+#include "plen/plen.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool readFailed(PLEN_HANDLE* ph, const char* call, int error)
+{
+    mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: %s: %s: %s", ph->ident, "read_to", call, wsaErrorText(error));
+    errno = error;
+    return false;
+}
+
+void ignored(PLEN_HANDLE* ph, const char* call, int error)
+{
+    mlogMsg(ph->lp, MLOG_ERR, "%s: %s: %s: %s (IGNORED)", ph->ident, "read_to", call, wsaErrorText(error));
+}
+
+bool recvFailed(PLEN_HANDLE* ph, const char* stage)
+{
+    int error = errno;
+    mlogMsg(ph->lp, MLOG_ERR, "%s: ERROR: read_to (%s): %s", "plenRecvFrame", stage, wsaErrorText(error));
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+bool read_to(PLEN_HANDLE* ph, uint8_t* buf, size_t count)
+{
+    if (ph == nullptr || (buf == nullptr && count > 0)) {
+        errno = WSAEINVAL;
+        return false;
+    }
+    const int timeout = ph->attr.timeout;
+    while (count > 0) {
+        int ready = sockWait(ph->sd, false, timeout);
+        if (ready == 0) {
+            errno = WSAETIMEDOUT;
+            return false;
+        }
+        if (ready < 0) {
+            int error = errno;
+            if (!plenIgnorableError(error))
+                return readFailed(ph, "select", error);
+            ignored(ph, "select", error);
+            continue;
+        }
+        ssize_t n = sockRecv(ph->sd, buf, count);
+        if (n == 0) {
+            mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: read: %s", ph->ident, wsaErrorText(WSAECONNRESET));
+            return readFailed(ph, "ReadBytes", WSAECONNRESET);
+        }
+        if (n < 0) {
+            int error = errno;
+            if (!plenIgnorableError(error))
+                return readFailed(ph, "ReadBytes", error);
+            ignored(ph, "ReadBytes", error);
+            continue;
+        }
+        buf += n;
+        count -= static_cast<size_t>(n);
+    }
+    errno = 0;
+    return true;
+}
+
+bool plenRecvFrame(PLEN_HANDLE* ph, PLEN_FRAME* frame, uint8_t* buf, uint32_t size)
+{
+    if (ph == nullptr || frame == nullptr || (buf == nullptr && size > 0)) {
+        errno = WSAEINVAL;
+        return false;
+    }
+    uint8_t pre[PLEN_PREAMBLE_LEN];
+    if (!read_to(ph, pre, sizeof pre)) {
+        // A quiet or vanished peer is routine for the callers, which decide what to say.
+        if (errno == WSAETIMEDOUT || errno == WSAECONNRESET)
+            return false;
+        return recvFailed(ph, "data preamble");
+    }
+    if (memcmp(pre, "PLEN", 4) != 0) {
+        mlogMsg(ph->lp, MLOG_ERR, "%s: ERROR: PLEN tag missing", "plenRecvFrame");
+        errno = WSAEPROTOTYPE;
+        return false;
+    }
+    const uint8_t* p = pre + 4;
+    p += utilUnpackUINT32(p, &frame->seqno);
+    p += utilUnpackUINT32(p, &frame->type);
+    utilUnpackUINT32(p, &frame->len);
+    frame->payload = buf;
+    plenLogPreamble(ph, "RECV preamble", pre, frame);
+    if (frame->len > size) {
+        mlogMsg(ph->lp, MLOG_ERR, "%s: %s: payload too big (len=%lu, buflen=%lu)!", ph->ident, "plenRecvFrame",
+                static_cast<unsigned long>(frame->len), static_cast<unsigned long>(size));
+        errno = WSAEINVAL;
+        return false;
+    }
+    if (!read_to(ph, buf, frame->len))
+        return recvFailed(ph, "data payload");
+    plenLogPayload(ph, "RECV payload", buf, frame->len);
+    return plenRecvSignature(ph, frame);
+}

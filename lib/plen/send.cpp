@@ -1,0 +1,100 @@
+// Sending: timed writes and whole frames.
+#include "plen/plen.h"
+
+#include <cerrno>
+
+namespace {
+
+bool writeFailed(PLEN_HANDLE* ph, const char* call, int error)
+{
+    mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: %s: %s: %s", ph->ident, "write_to", call, wsaErrorText(error));
+    errno = error;
+    return false;
+}
+
+void ignored(PLEN_HANDLE* ph, const char* fn, const char* call, int error)
+{
+    mlogMsg(ph->lp, MLOG_ERR, "%s: %s: %s: %s (IGNORED)", ph->ident, fn, call, wsaErrorText(error));
+}
+
+}  // namespace
+
+bool write_to(PLEN_HANDLE* ph, const uint8_t* buf, size_t count)
+{
+    if (ph == nullptr) {
+        errno = WSAEINVAL;
+        return false;
+    }
+    if (count == 0)
+        return true;
+    if (buf == nullptr) {
+        mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: NULL buf!", ph->ident);
+        errno = WSAEINVAL;
+        return false;
+    }
+    const int timeout = ph->attr.timeout;
+    while (count > 0) {
+        int ready = sockWait(ph->sd, true, timeout);
+        if (ready == 0)
+            return writeFailed(ph, "select", WSAETIMEDOUT);
+        if (ready < 0) {
+            int error = errno;
+            if (!plenIgnorableError(error))
+                return writeFailed(ph, "select", error);
+            ignored(ph, "write_to", "select", error);
+            continue;
+        }
+        ssize_t n = sockSend(ph->sd, buf, count);
+        if (n == 0)
+            return writeFailed(ph, "write", WSAECONNRESET);
+        if (n < 0) {
+            int error = errno;
+            if (!plenIgnorableError(error))
+                return writeFailed(ph, "write", error);
+            ignored(ph, "write_to", "write", error);
+            continue;
+        }
+        buf += n;
+        count -= static_cast<size_t>(n);
+    }
+    errno = 0;
+    return true;
+}
+
+bool plenSendFrame(PLEN_HANDLE* ph, PLEN_FRAME* frame)
+{
+    if (ph == nullptr || frame == nullptr) {
+        errno = WSAEINVAL;
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(ph->mutex);
+    frame->seqno = ph->seqno++;
+    uint8_t pre[PLEN_PREAMBLE_LEN];
+    uint8_t* p = pre + utilPackBytes(pre, "PLEN", 4);
+    p += utilPackUINT32(p, frame->seqno);
+    p += utilPackUINT32(p, frame->type);
+    utilPackUINT32(p, frame->len);
+    plenLogPreamble(ph, "SEND preamble", pre, frame);
+    if (!write_to(ph, pre, sizeof pre))
+        return false;
+    plenLogPayload(ph, "SEND payload", frame->payload, frame->len);
+    return write_to(ph, frame->payload, frame->len) && plenSendSignature(ph, frame);
+}
+
+bool plenSendUINT32Message(PLEN_HANDLE* ph, uint32_t type, uint32_t value)
+{
+    uint8_t buf[4];
+    utilPackUINT32(buf, value);
+    PLEN_FRAME frame{};
+    frame.type = type;
+    frame.len = sizeof buf;
+    frame.payload = buf;
+    return plenSendFrame(ph, &frame);
+}
+
+bool plenSendEmptyMessage(PLEN_HANDLE* ph, uint32_t type)
+{
+    PLEN_FRAME frame{};
+    frame.type = type;
+    return plenSendFrame(ph, &frame);
+}

@@ -1,0 +1,311 @@
+// Reading time-series packets: reconnection, resume points, break flag, decompression.
+#include "wex/wex.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char* const kReadPrefix = "wexReadGenericTS:ReadNextFrame";
+
+// Outcomes of the steps below that end a read without a frame.
+enum Outcome { GOT_FRAME, FAILED, COMPLETE, BROKEN };
+
+bool broken(const WEX_HANDLE* h)
+{
+    return h->breakFlag.load() == 1;
+}
+
+// Waits the retry wait; false when the break flag cut it short.
+bool retryWait(WEX_HANDLE* h)
+{
+    return plenDelay(h->retryWait, &h->breakFlag);
+}
+
+// Opens a new connection and asks again for the incomplete streams of the active
+// request, each from the point its last packet moved it to.
+Outcome reconnect(WEX_HANDLE* h, int* fruitless)
+{
+    WEX_DATA_REQUEST copy;
+    if (!wexCopyIncompleteRequest(&h->dreq, &copy))
+        return FAILED;
+    if (copy.nstreams == 0) {
+        // Everything arrived: an empty request would ask the server for nothing.
+        wexClearDataRequest(&copy);
+        return COMPLETE;
+    }
+    PLEN_ATTR attr = h->attr;
+    attr.cancel = &h->breakFlag;
+    Outcome outcome = FAILED;
+    while (!broken(h)) {
+        wexLogMsg(h, MLOG_DEBUG, "contacting %s:%d", h->server, h->port);
+        h->ph = plenOpen(h->server, h->port, &attr, h->lp, h->debug);
+        if (h->ph == nullptr) {
+            int error = errno;
+            retryWait(h);
+            errno = error;
+            break;
+        }
+        wexLogMsg(h, MLOG_INFO, "reconnected to %s", plenPeerIdent(h->ph));
+        int status = 0;
+        bool sent = wexSendDataRequest(h, &copy, &status);
+        if (sent && status == 0) {
+            outcome = GOT_FRAME;
+            break;
+        }
+        // An alert in place of the acknowledgment is a refusal, not a success.
+        int error = sent ? WSAECONNABORTED : errno;
+        wexLogMsg(h, MLOG_INFO, "error sending request to %s: %s", plenPeerIdent(h->ph),
+                  wsaErrorText(error));
+        h->ph = plenClose(h->ph);
+        retryWait(h);
+        errno = error;
+        if (++*fruitless >= WEX_MAX_FRUITLESS_TRIES)
+            break;
+    }
+    wexClearDataRequest(&copy);
+    return broken(h) ? BROKEN : outcome;
+}
+
+// Receives the next frame into the handle, reconnecting as needed.
+Outcome readNextFrame(WEX_HANDLE* h, int* fruitless)
+{
+    for (;;) {
+        if (broken(h))
+            return BROKEN;
+        if (h->ph == nullptr) {
+            Outcome o = reconnect(h, fruitless);
+            if (o != GOT_FRAME)
+                return o;
+            continue;
+        }
+        if (plenRecvFrame(h->ph, &h->frame, h->buf, WEX_FRAME_BUFLEN))
+            return GOT_FRAME;
+        int error = errno;
+        wexLogMsg(h, MLOG_ERR, "%s: %s: %s", plenPeerIdent(h->ph), kReadPrefix, wsaErrorText(error));
+        h->ph = plenClose(h->ph);
+        retryWait(h);
+        errno = error;
+        if (++*fruitless >= WEX_MAX_FRUITLESS_TRIES)
+            return FAILED;
+    }
+}
+
+int wordSize(uint8_t datatype)
+{
+    switch (datatype) {
+    case WEX_INT8:
+        return 1;
+    case WEX_INT16:
+        return 2;
+    case WEX_INT32:
+    case WEX_REAL32:
+        return 4;
+    case WEX_INT64:
+    case WEX_REAL64:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+WEX_GENERIC_TS* refuse(int error)
+{
+    errno = error;
+    return nullptr;
+}
+
+// An uncompressed packet made usable in place.
+WEX_GENERIC_TS* swapInPlace(WEX_GENERIC_TS* ts)
+{
+    if (ts->order == 0 || ts->datatype == WEX_OVU8 || ts->datatype == WEX_OVU10)
+        return ts;
+    int size = wordSize(ts->datatype);
+    if (size == 0)
+        return refuse(WSAEINVAL);
+    if (static_cast<uint64_t>(ts->nsamp) * size > ts->nbytes || (ts->nsamp > 0 && ts->data == nullptr))
+        return refuse(WSAEINVAL);
+    if (size == 2)
+        utilSwapUINT16(reinterpret_cast<uint16_t*>(ts->data), ts->nsamp);
+    else if (size == 4)
+        utilSwapUINT32(reinterpret_cast<uint32_t*>(ts->data), ts->nsamp);
+    else if (size == 8)
+        utilSwapUINT64(reinterpret_cast<uint64_t*>(ts->data), ts->nsamp);
+    ts->order = 0;
+    return ts;
+}
+
+// The native header the data of a compressed packet starts with: its length in the
+// packet and in the output (whose samples start on a 4-byte boundary); false when
+// the data type and compression cannot be decompressed.
+bool nativeHeader(const WEX_GENERIC_TS* ts, uint32_t* inLen, uint32_t* outLen)
+{
+    if (ts->compress != WEX_COMPRESS_FIRST_DIFF)
+        return false;
+    switch (ts->datatype) {
+    case WEX_INT32:
+        *inLen = *outLen = 0;
+        return true;
+    case WEX_OVU8:
+        *inLen = 60;
+        *outLen = 64;
+        return true;
+    case WEX_OVU10:
+        *inLen = *outLen = 64;
+        return true;
+    default:
+        return false;
+    }
+}
+
+WEX_GENERIC_TS* decompress(WEX_GENERIC_TS* ts, WEX_GENERIC_TS* out)
+{
+    uint32_t inHdr = 0, outHdr = 0;
+    if (!nativeHeader(ts, &inHdr, &outHdr))
+        return refuse(WSAEOPNOTSUPP);
+    // Every code takes at least one byte, so n above the code bytes cannot decode.
+    if (ts->nbytes < inHdr || ts->data == nullptr || ts->nsamp > ts->nbytes - inHdr)
+        return refuse(WSAEINVAL);
+    if (ts->datatype == WEX_OVU10 && (ts->data[56] & 0x33) != 0)
+        return refuse(WSAEOPNOTSUPP);
+    uint64_t size = static_cast<uint64_t>(ts->nsamp) * 4 + outHdr;
+    if (!CheckAllocation(out, size))
+        return refuse(WSAEINVAL);
+    uint8_t* data = out->data;
+    uint32_t capacity = out->capacity;
+    int keep = out->keep;
+    *out = *ts;
+    out->data = data;
+    out->capacity = capacity;
+    out->keep = keep;
+    memcpy(data, ts->data, inHdr);
+    memset(data + inHdr, 0, outHdr - inHdr);
+    auto* samples = reinterpret_cast<int32_t*>(data + outHdr);
+    errno = 0;
+    utilDecompressINT32(samples, ts->data + inHdr, static_cast<int32_t>(ts->nsamp), ts->nbytes - inHdr);
+    if (errno != 0)
+        return refuse(WSAEINVAL);
+    if (outHdr > 0) {
+        // Native records keep their samples big-endian, as their readers expect.
+        for (uint32_t i = 0; i < ts->nsamp; ++i)
+            samples[i] = static_cast<int32_t>(htonl(static_cast<uint32_t>(samples[i])));
+    } else {
+        out->order = 0;
+    }
+    out->nbytes = static_cast<uint32_t>(size);
+    out->compress = WEX_COMPRESS_NONE;
+    return out;
+}
+
+// Unpacks, tracks and (when asked) decompresses the packet in the handle's frame.
+WEX_GENERIC_TS* takePacket(WEX_HANDLE* h, int* status)
+{
+    *status = WEX_READ_FAILED;
+    if (wexUnpackGenericTS(h->frame.payload, h->frame.len, h->raw) < 0) {
+        wexLogMsg(h, MLOG_ERR, "%s: %s: unusable packet of %lu bytes", "wexReadGenericTS", plenPeerIdent(h->ph),
+                  static_cast<unsigned long>(h->frame.len));
+        return nullptr;
+    }
+    wexUpdateStreamRequest(h, h->raw);
+    WEX_GENERIC_TS* ts = h->decompress ? wexDecompressGenericTS(h->raw, h->ts) : h->raw;
+    if (ts != nullptr) {
+        *status = WEX_READ_PACKET;
+        errno = 0;
+    }
+    return ts;
+}
+
+}  // namespace
+
+WEX_GENERIC_TS* wexReadGenericTS(WEX_HANDLE* h, int* status)
+{
+    if (status == nullptr) {
+        errno = WSAEINVAL;
+        return nullptr;
+    }
+    if (h == nullptr) {
+        *status = WEX_READ_FAILED;
+        errno = WSAEINVAL;
+        return nullptr;
+    }
+    int fruitless = 0;
+    for (;;) {
+        Outcome o = readNextFrame(h, &fruitless);
+        if (o != GOT_FRAME) {
+            *status = o == BROKEN ? WEX_READ_BROKEN : o == COMPLETE ? WEX_READ_COMPLETE : WEX_READ_FAILED;
+            if (o != FAILED)
+                errno = 0;
+            return nullptr;
+        }
+        const uint32_t type = h->frame.type;
+        if (type == WEX_TYPE_GENERIC_TS) {
+            fruitless = 0;
+            return takePacket(h, status);
+        }
+        if (type == PLEN_TYPE_HEARTBEAT) {
+            wexLogMsg(h, MLOG_DEBUG, "%s: %s: heartbeat", "wexReadGenericTS", plenPeerIdent(h->ph));
+            continue;
+        }
+        if (type != PLEN_TYPE_ALERT) {
+            wexLogMsg(h, MLOG_DEBUG, "%s: %s: frame type %lu ignored", "wexReadGenericTS", plenPeerIdent(h->ph),
+                      static_cast<unsigned long>(type));
+            continue;
+        }
+        long code = plenAlertCode(&h->frame);
+        wexLogMsg(h, MLOG_DEBUG, "%s: %s: %s", "wexReadGenericTS", plenPeerIdent(h->ph),
+                  code < 0 ? "malformed alert" : plenAlertString(static_cast<uint32_t>(code)));
+        h->ph = plenClose(h->ph);
+        if (code == PLEN_ALERT_REQUEST_COMPLETE) {
+            *status = WEX_READ_COMPLETE;
+            errno = 0;
+            return nullptr;
+        }
+        retryWait(h);
+        if (++fruitless >= WEX_MAX_FRUITLESS_TRIES) {
+            *status = WEX_READ_FAILED;
+            errno = WSAECONNABORTED;
+            return nullptr;
+        }
+    }
+}
+
+WEX_HANDLE* wexSetBreakFlag(WEX_HANDLE* h, unsigned char value)
+{
+    if (h != nullptr)
+        h->breakFlag = value;
+    return h;
+}
+
+unsigned char wexGetBreakFlag(WEX_HANDLE* h)
+{
+    return h != nullptr ? h->breakFlag.load() : 0;
+}
+
+void wexUpdateStreamRequest(WEX_HANDLE* h, const WEX_GENERIC_TS* ts)
+{
+    if (h == nullptr || ts == nullptr)
+        return;
+    WEX_STREAM_REQUEST* req = wexFindStreamRequest(ts, &h->dreq);
+    if (req == nullptr)
+        return;
+    if (h->dreq.policy == WEX_POLICY_MIN_DELAY) {
+        req->begin = WEX_TIME_NEWEST;
+    } else {
+        double interval = wexSampleInterval(ts->factor, ts->multiplier);
+        // With an unknown rate, resume just past the last sample rather than at it.
+        req->begin = interval > 0 ? ts->tols + interval : std::nextafter(ts->tols, INFINITY);
+    }
+    // An open end (or any other special code) never completes a stream.
+    req->status = req->end >= 0 && req->begin > req->end ? WEX_STREAM_COMPLETE : WEX_STREAM_INCOMPLETE;
+}
+
+WEX_GENERIC_TS* wexDecompressGenericTS(WEX_GENERIC_TS* ts, WEX_GENERIC_TS* out)
+{
+    if (ts == nullptr || out == nullptr)
+        return refuse(WSAEINVAL);
+    if (ts->compress == WEX_COMPRESS_NONE)
+        return swapInPlace(ts);
+    return decompress(ts, out);
+}
