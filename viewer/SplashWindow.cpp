@@ -1,0 +1,111 @@
+#include "SplashWindow.h"
+
+#include "ViewerApp.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+// The resources live in the static viewer library, so the linker needs a reference
+// (outside any namespace, as the macro declares a global function).
+static void InitViewerResources()
+{
+    Q_INIT_RESOURCE(viewer);
+}
+
+namespace {
+
+bool IsStartupInput(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick: {
+        const Qt::MouseButton button = static_cast<const QMouseEvent*>(event)->button();
+        return button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void CSplashWindow::EnableSplash(bool enable)
+{
+    s_enabled = enable;
+}
+
+void CSplashWindow::ShowSplash(QWidget* owner)
+{
+    if (!s_enabled || s_instance)
+        return;
+    InitViewerResources();
+    const QPixmap bitmap(s_bitmapPath);
+    if (bitmap.isNull()) {
+        PostViewerCommand(owner, ID_OPEN_COMMAND_LINE);
+        return;
+    }
+    s_instance = new CSplashWindow(owner, bitmap);
+    s_instance->show();
+    s_instance->repaint();
+}
+
+CSplashWindow::CSplashWindow(QWidget* owner, const QPixmap& bitmap)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
+    , m_owner(owner)
+    , m_bitmap(bitmap)
+{
+    // Not a child of the frame: its destruction must be able to post to the frame.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFixedSize(bitmap.deviceIndependentSize().toSize());
+    const QRect over = owner ? owner->frameGeometry() : QRect(QPoint(0, 0), size());
+    move(over.center() - rect().center());
+    QTimer::singleShot(s_showMs, this, &CSplashWindow::HideSplash);
+}
+
+CSplashWindow::~CSplashWindow()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+    PostViewerCommand(m_owner, ID_OPEN_COMMAND_LINE);
+}
+
+bool CSplashWindow::FilterStartupInput(QEvent* event)
+{
+    if (!s_instance)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Keep shortcuts from firing; the key press that follows hides the splash.
+        event->accept();
+        return true;
+    }
+    if (!IsStartupInput(event))
+        return false;
+    HideSplash();
+    return true;
+}
+
+void CSplashWindow::HideSplash()
+{
+    CSplashWindow* splash = s_instance;
+    if (!splash)
+        return;
+    s_instance = nullptr;
+    QPointer<QWidget> owner = splash->m_owner;
+    splash->hide();
+    // A timer slot of the splash itself may be the caller.
+    splash->deleteLater();
+    if (owner)
+        owner->repaint();
+}
+
+void CSplashWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_bitmap);
+}

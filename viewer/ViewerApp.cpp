@@ -1,0 +1,175 @@
+#include "ViewerApp.h"
+
+#include "Filter.h"
+#include "SplashWindow.h"
+#include "controls/UiServices.h"
+#include "platform/profile.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QWidget>
+#include <clocale>
+
+CViewerCommandEvent::CViewerCommandEvent(int command)
+    : QEvent(EventType())
+    , m_command(command)
+{
+}
+
+QEvent::Type CViewerCommandEvent::EventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void PostViewerCommand(QObject* target, int command)
+{
+    if (target)
+        QCoreApplication::postEvent(target, new CViewerCommandEvent(command));
+}
+
+ViewerCommandLine ParseViewerCommandLine(const QStringList& arguments)
+{
+    ViewerCommandLine result;
+    bool havePath = false;
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            if (!havePath)
+                result.path = argument;
+            havePath = true;
+            continue;
+        }
+        const QString name = argument.mid(1).toLower();
+        if (name == QLatin1String("embedding") || name == QLatin1String("automation"))
+            result.showSplash = false;
+        else if (name == QLatin1String("p") || name == QLatin1String("pt") || name == QLatin1String("dde")
+                 || name == QLatin1String("unregister") || name == QLatin1String("unregserver"))
+            result.openTable = false;
+    }
+    return result;
+}
+
+CommandLineOpen DecideCommandLineOpen(const ViewerCommandLine& commandLine)
+{
+    if (!commandLine.openTable)
+        return CommandLineOpen::Nothing;
+    if (commandLine.path.isEmpty())
+        return CommandLineOpen::AskForFile;
+    // A folder or a device is no table; reading a FIFO would hang the program.
+    return QFileInfo(commandLine.path).isFile() ? CommandLineOpen::LoadFile : CommandLineOpen::NotFound;
+}
+
+void OpenCommandLineTable(const ViewerCommandLine& commandLine, QWidget* frame,
+                          const std::function<void()>& askForTable,
+                          const std::function<void(const QString&)>& loadTable)
+{
+    switch (DecideCommandLineOpen(commandLine)) {
+    case CommandLineOpen::Nothing:
+        return;
+    case CommandLineOpen::AskForFile:
+        askForTable();
+        return;
+    case CommandLineOpen::LoadFile: {
+        // Rows whose dir is "." find their sample files in the table's folder.
+        const QFileInfo table(commandLine.path);
+        const QString absolute = table.absoluteFilePath();
+        QDir::setCurrent(table.absolutePath());
+        loadTable(absolute);
+        return;
+    }
+    case CommandLineOpen::NotFound:
+        uiServices().messageBox(frame, QStringLiteral("File '%1'not found").arg(commandLine.path),
+                                QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+        if (frame)
+            frame->close();
+        return;
+    }
+}
+
+std::string ViewerIniPath()
+{
+    return profileFixPath(".\\lorvane.ini");
+}
+
+QStringList ReadGainSteps(const std::string& iniPath)
+{
+    QStringList steps;
+    for (int i = 0; i < kMaxGainSteps; ++i) {
+        char value[64] = {};
+        const std::string key = "gain" + std::to_string(i);
+        profileGetString("GAIN", key.c_str(), "", value, sizeof value, iniPath.c_str());
+        if (value[0] == '\0')
+            break;
+        steps << QString::fromLocal8Bit(value);
+    }
+    return steps;
+}
+
+int ReadMaxCounts(const std::string& iniPath)
+{
+    const int value = static_cast<int>(profileGetInt("START", "MAXCOUNTS", kDefaultMaxCounts, iniPath.c_str()));
+    return value > 0 ? value : kDefaultMaxCounts;
+}
+
+namespace {
+
+void AppendCommand(QMenu* popup, const QString& text, int id)
+{
+    QAction* action = popup->addAction(text);
+    action->setData(id);
+    action->setObjectName(QString::number(id));
+}
+
+} // namespace
+
+void BuildGainMenu(QMenu* ampPopup, const QStringList& gainSteps)
+{
+    for (int i = 0; i < gainSteps.size() && i < kMaxGainSteps; ++i)
+        AppendCommand(ampPopup, QStringLiteral("GAIN") + gainSteps[i], ID_GAIN_FIRST + i);
+}
+
+void BuildFilterMenu(QMenu* filterPopup)
+{
+    for (int i = 0; i < FILTER_COUNT; ++i)
+        AppendCommand(filterPopup, QString::fromLatin1(FilterTable[i].name), ID_FILTER_FIRST + i);
+}
+
+void RestoreCLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_TIME, "C");
+}
+
+CViewerApp::CViewerApp(const QStringList& qtArguments)
+    : m_commandLine(ParseViewerCommandLine(qtArguments.mid(1)))
+{
+}
+
+CViewerApp::~CViewerApp()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool CViewerApp::InitInstance(const std::function<QWidget*()>& createFrame)
+{
+    CSplashWindow::EnableSplash(m_commandLine.showSplash);
+    RestoreCLocale();
+    profileRememberStartFolder();
+    QCoreApplication::instance()->installEventFilter(this);
+    m_mainWindow = createFrame();
+    if (!m_mainWindow)
+        return false;
+    m_mainWindow->showMaximized();
+    return true;
+}
+
+bool CViewerApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (CSplashWindow::FilterStartupInput(event))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
