@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,8 +26,7 @@ protected:
     }
     void TearDown() override
     {
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::filesystem::remove_all(dir_);
     }
     void put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string bytes() const
@@ -67,8 +68,9 @@ TEST_F(ProfileFile, ReplacingKeepsModeAndLinkAndLeavesNoTemporaryFile)
     ASSERT_EQ(stat(path(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(bytes(), "[S]\r\nk=2\r\n");
-    std::string cmd = "test $(ls -A '" + dir_ + "' | wc -l) -eq 2";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "a temporary file was left behind";
+    auto entries = std::distance(std::filesystem::directory_iterator(dir_),
+                                 std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 2) << "a temporary file was left behind";
 }
 
 TEST_F(ProfileFile, AFileThatCannotBeReadIsNeverReplaced)
