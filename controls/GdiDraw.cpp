@@ -1,6 +1,7 @@
 #include "controls/GdiDraw.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 
 void CGdiLine::LineTo(int x, int y)
@@ -17,7 +18,9 @@ void CGdiLine::LineTo(int x, int y)
         else
             last.ry() -= dy > 0 ? 1 : -1;
         if (dx == 0 || dy == 0) {
-            m_painter->fillRect(QRect(m_pos, last).normalized(), m_painter->pen().color());
+            const QPoint from(std::min(m_pos.x(), last.x()), std::min(m_pos.y(), last.y()));
+            const QPoint to(std::max(m_pos.x(), last.x()), std::max(m_pos.y(), last.y()));
+            m_painter->fillRect(QRect(from, to), m_painter->pen().color());
         } else {
             m_painter->save();
             QPen pen = m_painter->pen();

@@ -163,14 +163,15 @@ void CHoverButton::mouseMoveEvent(QMouseEvent* event)
         return;
     if (!m_flat)
         return;
+    const bool over = rect().contains(event->position().toPoint());
     if (!m_hovering) {
         // Only a window of this program that is active lets the look follow
         // the mouse; a button seen through an inactive program stays flat.
-        if (QApplication::activeWindow() && parentWidget())
+        if (over && QApplication::activeWindow() && parentWidget())
             SetHovering(true);
         return;
     }
-    if (!rect().contains(event->position().toPoint()))
+    if (!over)
         SetHovering(false);
 }
 
