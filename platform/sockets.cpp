@@ -86,14 +86,23 @@ int pollOne(SOCKET s, bool forWrite, int timeoutMs)
     return n;
 }
 
-// Waits for a pending non-blocking connect and returns its outcome (0 or -1).
+// Milliseconds left until the deadline (at least 0), or -1 for no limit.
+int millisecondsLeft(std::chrono::steady_clock::time_point deadline, bool unlimited)
+{
+    if (unlimited)
+        return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Waits for a pending non-blocking connect and returns its outcome (0 or -1); a
+// negative timeout waits without limit.
 int finishConnect(SOCKET s, int timeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        int ready = pollOne(s, true, left.count() < 0 ? 0 : static_cast<int>(left.count()));
+        int ready = pollOne(s, true, millisecondsLeft(deadline, timeoutMs < 0));
         if (ready > 0)
             break;
         if (ready == 0)
