@@ -2,6 +2,8 @@
 // shaped like a seismic record: background noise, a slow swell and a few events.
 #include "util/util.h"
 
+#include "util/first_difference_encoder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,31 +33,10 @@ std::vector<int32_t> seismicDay()
     return samples;
 }
 
-// The stream's encoding: sign in bit 0 and six magnitude bits in the first byte,
-// seven in each further byte, bit 7 marking a further byte.
-std::vector<uint8_t> compress(const std::vector<int32_t>& samples)
-{
-    std::vector<uint8_t> out;
-    out.reserve(samples.size() * 2);
-    int64_t previous = 0;
-    for (int32_t sample : samples) {
-        const int64_t diff = sample - previous;
-        previous = sample;
-        uint64_t magnitude = static_cast<uint64_t>(diff < 0 ? -diff : diff);
-        uint8_t byte = static_cast<uint8_t>(((magnitude & 0x3F) << 1) | (diff < 0 ? 1 : 0));
-        for (magnitude >>= 6; magnitude != 0; magnitude >>= 7) {
-            out.push_back(byte | 0x80);
-            byte = static_cast<uint8_t>(magnitude & 0x7F);
-        }
-        out.push_back(byte);
-    }
-    return out;
-}
-
 void BM_DecompressDay(benchmark::State& state)
 {
     const std::vector<int32_t> samples = seismicDay();
-    const std::vector<uint8_t> stream = compress(samples);
+    const std::vector<uint8_t> stream = encodeFirstDifferences(samples);
     std::vector<int32_t> output(samples.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(utilDecompressINT32(output.data(), stream.data(), kSamplesPerDay, stream.size()));

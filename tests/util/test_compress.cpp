@@ -1,5 +1,7 @@
 #include "util/util.h"
 
+#include "util/first_difference_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,28 +13,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Written from the format, not from the decoder: sign in bit 0 and six magnitude bits
-// in the first byte, seven in each further byte, bit 7 marking a further byte.
-Bytes encode(const std::vector<int32_t>& samples)
-{
-    Bytes out;
-    uint32_t previous = 0;
-    for (int32_t sample : samples) {
-        const int32_t diff = static_cast<int32_t>(static_cast<uint32_t>(sample) - previous);
-        previous = static_cast<uint32_t>(sample);
-        uint64_t magnitude = diff < 0 ? -static_cast<int64_t>(diff) : diff;
-        uint8_t byte = static_cast<uint8_t>(((magnitude & 0x3F) << 1) | (diff < 0 ? 1 : 0));
-        magnitude >>= 6;
-        while (magnitude != 0) {
-            out.push_back(byte | 0x80);
-            byte = magnitude & 0x7F;
-            magnitude >>= 7;
-        }
-        out.push_back(byte);
-    }
-    return out;
-}
 
 // Decodes from a heap block of exactly the input's size, so a read past it is caught
 // by the address sanitizer.
@@ -75,7 +55,7 @@ TEST(Decompress, RoundTripsExtremesWithWrappingDifferences)
     const std::vector<int32_t> samples = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
                                           0, -1, 123456789, -123456789, std::numeric_limits<int32_t>::min(), 64, 63};
     std::vector<int32_t> out;
-    EXPECT_EQ(decode(encode(samples), static_cast<int32_t>(samples.size()), &out), 63);
+    EXPECT_EQ(decode(encodeFirstDifferences(samples), static_cast<int32_t>(samples.size()), &out), 63);
     EXPECT_EQ(out, samples);
     EXPECT_EQ(errno, 0);
 }
