@@ -40,11 +40,12 @@ inline constexpr size_t UTIL_DTTOSTR_BUFLEN = 26;
 // Layouts 1000 and above count the time from 1999-01-01 00:00:00 UTC.
 inline constexpr int UTIL_DTTOSTR_1999_OFFSET = 1000;
 
-// Formats time t in one of the layouts 0 to 15 (1000 to 1015 for times counted from
-// 1999) into buf, which holds at least UTIL_DTTOSTR_BUFLEN characters.
-// Returns buf.  A layout outside 0-9 and 14-15 writes "Bad utilDttostr input!" into
-// buf and returns buf.  A time before 1970, a year above 9999 or a time that is not
-// finite returns the layout's constant blank text, which is also copied into buf.
+// Formats time t in one of the layouts 0 to 9, 14 and 15 (1000 and up: t counted from
+// 1999-01-01) into buf, which holds at least UTIL_DTTOSTR_BUFLEN characters; layouts
+// 2 and 8 show t as a duration.  Returns buf.  Any other layout writes "Bad
+// utilDttostr input!" into buf and returns buf.  A time before 1970 (durations: only
+// beyond +-year 9999), a year above 9999 or a time that is not finite returns the
+// layout's constant blank text, which is also copied into buf.
 const char* utilDttostr(double t, int layout, char* buf);
 
 // Splits t into year, day of year (1-366), hour, minute, second and millisecond (the
@@ -88,8 +89,11 @@ double utilYyyydddToEpoch(int yyyyddd);
 // Byte swapping (swap), in place.  A count of 0 or below does nothing.
 // ---------------------------------------------------------------------------------
 
+// Swaps the two bytes of each of count 16-bit words.
 void utilSwapUINT16(uint16_t* words, long count);
+// Reverses the four bytes of each of count 32-bit words.
 void utilSwapUINT32(uint32_t* words, long count);
+// Reverses the eight bytes of each of count 64-bit words.
 void utilSwapUINT64(uint64_t* words, long count);
 
 // ---------------------------------------------------------------------------------
@@ -98,16 +102,22 @@ void utilSwapUINT64(uint64_t* words, long count);
 // to its position.  The caller guarantees the room.
 // ---------------------------------------------------------------------------------
 
+// Copies count bytes from src to out / from in to dst; returns count (0 or below
+// copies nothing).
 int utilPackBytes(uint8_t* out, const void* src, int count);
 int utilUnpackBytes(const uint8_t* in, void* dst, int count);
 
+// Writes value most significant byte first; returns 4 or 8.
 int utilPackUINT32(uint8_t* out, uint32_t value);
 int utilPackUINT64(uint8_t* out, uint64_t value);
+// Writes the IEEE bits of value as a big-endian 64-bit word; returns 8.
 int utilPackREAL64(uint8_t* out, double value);
 
+// Reads a big-endian word into *value; returns 2, 4 or 8.
 int utilUnpackUINT16(const uint8_t* in, uint16_t* value);
 int utilUnpackUINT32(const uint8_t* in, uint32_t* value);
 int utilUnpackUINT64(const uint8_t* in, uint64_t* value);
+// Reads the IEEE bits of a float / double as a big-endian word; returns 4 or 8.
 int utilUnpackREAL32(const uint8_t* in, float* value);
 int utilUnpackREAL64(const uint8_t* in, double* value);
 
