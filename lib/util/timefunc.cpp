@@ -11,6 +11,7 @@ namespace {
 constexpr int kSecondsPerDay = 86400;
 constexpr double k1999Epoch = 915148800.0;      // 1999-01-01 00:00:00 UTC
 constexpr double kYear10000Epoch = 253402300800.0;  // 10000-01-01 00:00:00 UTC
+constexpr int64_t kYear10000Seconds = 253402300800;
 constexpr int kDurationYear = 31536000;         // 365-day years of the duration layouts
 // Beyond this yyyyddd (year * 1000) no longer fits its 32-bit field.
 constexpr double kHtimeLimit = 6e13;
@@ -214,7 +215,7 @@ const char* utilDttostr(double t, int layout, char* buf)
         formatDuration(layout, s, ms, buf);
         return buf;
     }
-    if (s < 0 || s >= static_cast<int64_t>(kYear10000Epoch))
+    if (s < 0 || s >= kYear10000Seconds)
         return blankText(layout, buf);
     formatCalendar(layout, t, s, buf);
     return buf;
@@ -224,9 +225,13 @@ void utilSplitTime(double t, int* year, int* doy, int* hour, int* minute, int* s
 {
     int64_t s = 0;
     int ms = 0;
-    if (withinYear9999(t))
+    bool known = withinYear9999(t);
+    if (known) {
+        // Flooring keeps times before 1970 on the same calendar as later ones.
         secondsAndMsec(t, std::floor(t), &s, &ms);
-    if (!withinYear9999(t) || s >= static_cast<int64_t>(kYear10000Epoch)) {
+        known = s < kYear10000Seconds;
+    }
+    if (!known) {
         *year = *doy = *hour = *minute = *second = *msec = 0;
         return;
     }
