@@ -269,6 +269,15 @@ private:
     bool acknowledge(std::vector<StreamPlan>& plans);
     bool stream(std::vector<StreamPlan>& plans);
     int sendPacket(StreamPlan& p, int64_t n);
+    bool faultDue() const
+    {
+        const auto& f = cfg_.faults;
+        return f.packet != WexServerFaults::Packet::None && packetsSent_ == f.afterPackets
+               && (f.faultConnection < 0 || f.faultConnection == index_);
+    }
+    // A drop due where the end alert would go: the client got every packet but not
+    // the news that the request is complete.
+    bool dropBeforeEnd() const { return faultDue() && cfg_.faults.packet == WexServerFaults::Packet::Drop; }
     bool packetFault(const StreamPlan& p, int64_t n);
     std::vector<uint8_t> packetPayload(const StreamPlan& p, int64_t n);
 
@@ -559,7 +568,7 @@ bool Session::stream(std::vector<StreamPlan>& plans)
         }
         bool open = std::any_of(plans.begin(), plans.end(), [](const StreamPlan& p) { return p.last == INT64_MAX; });
         if (!open && !pending)
-            return sendU32(kAlert, 2);
+            return !dropBeforeEnd() && sendU32(kAlert, 2);
         if (stopping())
             return false;
         if (progress)
@@ -615,9 +624,7 @@ std::vector<uint8_t> Session::packetPayload(const StreamPlan& p, int64_t n)
 // number of packets sent, -1 when the connection is to end.
 int Session::sendPacket(StreamPlan& p, int64_t n)
 {
-    const auto& faults = cfg_.faults;
-    bool here = faults.faultConnection < 0 || faults.faultConnection == index_;
-    if (here && faults.packet != WexServerFaults::Packet::None && packetsSent_ == faults.afterPackets)
+    if (faultDue())
         return packetFault(p, n) ? 0 : -1;
     if (!send(kTimeSeries, packetPayload(p, n)))
         return -1;
