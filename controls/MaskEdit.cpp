@@ -3,6 +3,8 @@
 #include "controls/UiServices.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -140,6 +142,16 @@ void CMaskEdit::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::MiddleButton)
         return;
     QLineEdit::mouseReleaseEvent(event);
+}
+
+void CMaskEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->ignore();
+}
+
+void CMaskEdit::dropEvent(QDropEvent* event)
+{
+    event->ignore();
 }
 
 void CMaskEdit::contextMenuEvent(QContextMenuEvent* event)
