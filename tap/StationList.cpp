@@ -2,6 +2,7 @@
 
 #include "platform/profile.h"
 #include "tap/TapConfig.h"
+#include "wex/wex.h"
 
 #include <cctype>
 #include <cstdio>
@@ -39,6 +40,31 @@ std::string ChannelKeyName(int index, const char* suffix)
 }
 
 // Enough digits that atof gives back the very same double.
+// Wex parameters of an interactive query: one connection attempt, so a stopped
+// server gives its error at once instead of freezing the window.
+WEX_PARAMS QueryParams(const WexQueryTarget& target)
+{
+    utilNetworkInit();
+    WEX_PARAMS params;
+    wexInitDefaultParams(&params);
+    params.port = target.port;
+    params.attr.maxAttempts = 1;
+    return params;
+}
+
+// A configuration record is taken only when its names are safe to use as file
+// names, request parts and settings keys.
+bool HasSafeNames(const WEX_STREAM_NAME& name)
+{
+    return IsSafeStreamPart(name.sta, 7, false) && IsSafeStreamPart(name.chan, 3, false) &&
+           IsSafeStreamPart(name.loc, 2, true);
+}
+
+std::string LocationOf(const WEX_STREAM_NAME& name)
+{
+    return name.loc[0] == '\0' ? std::string("  ") : std::string(name.loc);
+}
+
 std::string FormatRate(double rate)
 {
     char text[40];
@@ -108,7 +134,13 @@ CStation* CStationList::FindStation(const std::string& name)
 void CStationList::AddChannel(const std::string& station, const std::string& channel, const std::string& location,
                               double rate)
 {
-    std::unique_ptr<CStation>& entry = stations[station];
+    AddChannelTo(stations, station, channel, location, rate);
+}
+
+void CStationList::AddChannelTo(StationMap& map, const std::string& station, const std::string& channel,
+                                const std::string& location, double rate)
+{
+    std::unique_ptr<CStation>& entry = map[station];
     if (!entry)
         entry = std::make_unique<CStation>(station);
     if (entry->FindChannel(channel, location) == nullptr)
@@ -160,4 +192,46 @@ void CStationList::SaveToIni() const
             WriteText(name, ChannelKeyName(k, ".Selected"), channel->selected ? "1" : "0", m_iniPath);
         }
     }
+}
+
+int CStationList::QueryWexConfig(const WexQueryTarget& target)
+{
+    WEX_PARAMS params = QueryParams(target);
+    WEX_RECORD_ARRAY* list = wexGetCnfList(target.server.c_str(), &params);
+    if (list == nullptr)
+        return 0;
+
+    // Built apart and swapped in, so a failed query leaves the user's catalogue.
+    StationMap fresh;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        const WEX_CNF& record = list->cnf[i];
+        if (!HasSafeNames(record.name))
+            continue;
+        const double interval = wexSampleInterval(record.factor, record.multiplier);
+        // An unknown interval gives an unknown rate rather than an infinite one.
+        const double rate = interval > 0 ? 1.0 / interval : 0.0;
+        AddChannelTo(fresh, record.name.sta, record.name.chan, LocationOf(record.name), rate);
+    }
+    wexFreeRecordArray(list);
+    stations.swap(fresh);
+    return 1;
+}
+
+int CStationList::QueryWexTimes(const WexQueryTarget& target)
+{
+    WEX_PARAMS params = QueryParams(target);
+    WEX_RECORD_ARRAY* list = wexGetSohList(target.server.c_str(), &params);
+    if (list == nullptr)
+        return 0;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        const WEX_SOH& record = list->soh[i];
+        CStation* station = FindStation(record.name.sta);
+        CChannel* channel = station ? station->FindChannel(record.name.chan, LocationOf(record.name)) : nullptr;
+        if (channel != nullptr) {
+            channel->begin = record.oldest;
+            channel->end = record.newest;
+        }
+    }
+    wexFreeRecordArray(list);
+    return 1;
 }

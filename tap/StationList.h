@@ -49,6 +49,8 @@ struct WexQueryTarget {
     int port = 39136;
 };
 
+using StationMap = std::map<std::string, std::unique_ptr<CStation>>;
+
 class CStationList {
 public:
     // Loads the catalogue from the settings file at iniPath.
@@ -73,8 +75,11 @@ public:
 
     CStation* FindStation(const std::string& name);
 
-    std::map<std::string, std::unique_ptr<CStation>> stations;
+    StationMap stations;
 
 private:
+    static void AddChannelTo(StationMap& map, const std::string& station, const std::string& channel,
+                             const std::string& location, double rate);
+
     std::string m_iniPath;
 };
