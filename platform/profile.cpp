@@ -114,7 +114,9 @@ bool replaceFile(const std::string& path, const std::string& bytes)
     if (fd < 0)
         return false;
     mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
+    // No fsync: programs write dozens of keys in a row on the user-interface thread,
+    // and the rename alone already keeps readers from seeing a half-written file.
+    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes);
     int err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
