@@ -104,6 +104,8 @@ void reap(pid_t pid, int* status)
 
 int exitCodeOf(int status)
 {
+    if (status == -1)
+        return -1;
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     if (WIFSIGNALED(status))
@@ -136,7 +138,7 @@ public:
             }
             waitForOutput(static_cast<int>(std::min<long long>(left.count(), kCancelPollMs)));
             if (!exited)
-                exited = waitpid(pid_, &status, WNOHANG) == pid_;
+                exited = hasEnded(&status);
         }
         close(fd_);
         if (result.timedOut || result.cancelled) {
@@ -150,6 +152,16 @@ public:
     }
 
 private:
+    // True once the child has ended.  When SIGCHLD is ignored the system reaps it
+    // itself (ECHILD): it has ended, with an exit code nobody can know.
+    bool hasEnded(int* status)
+    {
+        pid_t w = waitpid(pid_, status, WNOHANG);
+        if (w < 0 && errno == ECHILD)
+            *status = -1;
+        return w == pid_ || (w < 0 && errno == ECHILD);
+    }
+
     void waitForOutput(int timeoutMs)
     {
         if (eof_) {

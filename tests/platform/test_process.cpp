@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
@@ -128,6 +129,19 @@ TEST(RunCaptured, CollectsOutputAndExitStatus)
     CapturedRun cat = runCaptured(tool("cat"), {}, 100, 5000);
     EXPECT_FALSE(cat.timedOut);
     EXPECT_EQ(cat.exitStatus, 0);
+}
+
+TEST(RunCaptured, EndsWithTheProgramWhenTheSystemReapsChildren)
+{
+    // With SIGCHLD ignored, the exit status is gone, but the end must still be seen.
+    struct sigaction ignore {};
+    struct sigaction saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &saved);
+    CapturedRun run = runCaptured(tool("echo"), {"done"}, 100, 5000);
+    sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.output, "done\n");
 }
 
 TEST(RunCaptured, KeepsTheFirstBytesWithoutBlockingTheProgram)
