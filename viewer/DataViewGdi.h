@@ -1,0 +1,73 @@
+// The drawing context of the data view's pictures, on top of the shared GDI helpers:
+// a pen position whose LineTo leaves out the end pixel, filled rectangles without their
+// right and bottom edges, dotted lines, and texts placed in rectangles the way the
+// original text calls placed them. It draws through a QPainter, so one drawing routine
+// serves off-screen bitmaps and the printer alike.
+#pragma once
+
+#include "controls/GdiDraw.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <cstdint>
+
+namespace gdi {
+
+// Colour references used by the data view.
+inline constexpr std::uint32_t kDarkBlue = 0x00C00000;
+inline constexpr std::uint32_t kYellow = 0x0000FFFF;
+inline constexpr std::uint32_t kRed = 0x000000FF;
+inline constexpr std::uint32_t kBlack = 0x00000000;
+inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
+inline constexpr std::uint32_t kLightGrey = 0x00C0C0C0;
+inline constexpr std::uint32_t kGrey = 0x00808080;
+
+// A new RGB32 bitmap, black like a freshly made compatible bitmap.
+QImage MakeBitmap(int width, int height);
+
+// Text placement flags of DrawText that the viewer uses.
+enum TextFlags : unsigned {
+    kLeft = 0,
+    kCenter = 1,
+    kRight = 2,
+    kVCenter = 4,
+    kNoClip = 8,
+};
+
+// Drawing state over one painter, which gets the viewer's font.
+class Dc {
+public:
+    explicit Dc(QPainter& painter);
+
+    QPainter& Painter() { return m_p; }
+
+    // Shifts every later coordinate (the viewport origin of a bitmap that holds only
+    // part of the view: (-100, 0) puts client x 100 at the bitmap's column 0).
+    void SetOrigin(int dx, int dy);
+
+    void SetPen(std::uint32_t ref, bool dotted = false);
+    void SetTextColor(std::uint32_t ref);
+
+    void MoveTo(int x, int y);
+    // Line from the pen to (x, y) without its end pixel; the pen moves there.
+    void LineTo(int x, int y);
+    // Sets the pixel under the pen (the end pixel LineTo leaves out).
+    void PlotPen();
+
+    // Fills left..right-1, top..bottom-1.
+    void FillRect(int left, int top, int right, int bottom, std::uint32_t ref);
+
+    // Draws one line of text placed in the rectangle by the flags.
+    void DrawText(const QString& text, int left, int top, int right, int bottom, unsigned flags);
+
+private:
+    QPainter& m_p;
+    CGdiLine m_line;
+    QPoint m_pen;
+    bool m_dotted = false;
+    QColor m_textColor{Qt::black};
+};
+
+} // namespace gdi

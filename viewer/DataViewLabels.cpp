@@ -1,0 +1,183 @@
+// The data view's label column, selection marks and time axis.
+#include "DataView.h"
+
+#include "controls/AnsiVarFont.h"
+#include "display/DisplayTime.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+bool TickLabelLines(double tick, QString& timeOfDay, QString& yearDay)
+{
+    const char* text = dttostr(tick, 15);
+    if (!text)
+        return false;
+    timeOfDay = QString::fromLatin1(text);  // copied before the next call reuses the buffer
+    yearDay = QString::fromLatin1(dttostr(tick, 4));
+    return true;
+}
+
+QRect CDataView::MeasureText(const QString& text) const
+{
+    const QFontMetrics metrics(ansiVarFont());
+    return QRect(0, 0, metrics.horizontalAdvance(text), metrics.height());
+}
+
+std::int64_t CDataView::TickStep() const
+{
+    return ::TickStep(m_window.windowEnd - m_window.windowStart);
+}
+
+void CDataView::DrawLabels()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QImage bitmap = gdi::MakeBitmap(100, m_clientHeight);
+    if (!bitmap.isNull()) {
+        QPainter painter(&bitmap);
+        gdi::Dc dc(painter);
+        dc.FillRect(0, 0, 100, m_clientHeight, gdi::kDarkBlue);
+        for (int i = 0; i < m_display.Count(); ++i)
+            DrawLabel(i, dc);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_bitmapLock);
+        m_labelBitmap = bitmap;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void CDataView::DrawLabel(int displayIndex, gdi::Dc& dc)
+{
+    const CTrace& trace = *m_traces[m_display.TraceAt(displayIndex)];
+    const int sL = trace.strip.left;
+    const int top = m_clientHeight - trace.strip.top;
+    const int bottom = m_clientHeight - trace.strip.bottom;
+    // A grey box with one dark blue column at its right edge.
+    dc.FillRect(0, top, sL + 100, bottom, gdi::kDarkBlue);
+    dc.FillRect(sL, top, sL + 99, bottom, gdi::kLightGrey);
+    // The scale bracket between the two range texts.
+    dc.SetPen(gdi::kBlack);
+    dc.MoveTo(sL + 92, bottom - 8);
+    dc.LineTo(sL + 92, top + 8);
+    dc.MoveTo(sL + 92, bottom - 8);
+    dc.LineTo(sL + 96, bottom - 8);
+    dc.MoveTo(sL + 92, top + 8);
+    dc.LineTo(sL + 96, top + 8);
+    dc.SetTextColor(gdi::kBlack);
+    dc.DrawText(QString::number(trace.rangeMax), sL, top + 8, sL + 90, top + 21, gdi::kRight);
+    dc.DrawText(QString::number(trace.rangeMin), sL, bottom - 21, sL + 90, bottom + 8, gdi::kRight);
+    dc.DrawText(QString::fromStdString(trace.station + "::" + trace.channel), sL + 5, top, sL + 90, bottom,
+                gdi::kLeft | gdi::kVCenter);
+}
+
+void CDataView::DrawSelectionMark(int displayIndex, gdi::Dc& dc)
+{
+    const CTrace& trace = *m_traces[m_display.TraceAt(displayIndex)];
+    const int x0 = trace.strip.left + 4;
+    const int x1 = trace.strip.left + 96;
+    const int top = m_clientHeight - (trace.strip.top - 4);
+    const int bottom = m_clientHeight - (trace.strip.bottom + 4);
+    // A sunken box: grey top and left edges, white bottom and right.
+    dc.SetPen(gdi::kGrey);
+    dc.MoveTo(x0, top);
+    dc.LineTo(x1, top);
+    dc.MoveTo(x0, top);
+    dc.LineTo(x0, bottom);
+    dc.SetPen(gdi::kWhite);
+    dc.MoveTo(x1, bottom);
+    dc.LineTo(x1, top);
+    dc.MoveTo(x1, bottom);
+    dc.LineTo(x0, bottom);
+    const QString number = QString::number(m_display.SelectionOrderAt(displayIndex) + 1);
+    const QRect extent = MeasureText(number);
+    dc.SetTextColor(gdi::kRed);
+    dc.DrawText(number, x0, bottom - extent.height(), x0 + extent.width(), bottom, gdi::kLeft);
+}
+
+void CDataView::DrawTimeAxis(double start, double end)
+{
+    const int right = m_clientRight - 101;
+    QImage bitmap = gdi::MakeBitmap(m_clientRight - 100, m_axisHeight);
+    std::vector<int> ticks;
+    if (!bitmap.isNull()) {
+        QPainter painter(&bitmap);
+        gdi::Dc dc(painter);
+        dc.FillRect(0, 0, right, m_axisHeight - 1, gdi::kDarkBlue);
+        // A raised frame: white top and left edges, black right and bottom.
+        dc.SetPen(gdi::kWhite);
+        dc.MoveTo(0, 1);
+        dc.LineTo(right, 1);
+        dc.MoveTo(0, 1);
+        dc.LineTo(0, m_axisHeight);
+        dc.SetPen(gdi::kBlack);
+        dc.MoveTo(right, m_axisHeight);
+        dc.LineTo(right, 1);
+        dc.MoveTo(right, m_axisHeight);
+        dc.LineTo(0, m_axisHeight);
+        DrawTickLabels(dc, start, end, 0, right);
+    } else {
+        m_tickPositions.clear();
+    }
+    std::lock_guard<std::mutex> lock(m_bitmapLock);
+    m_axisBitmap = bitmap;
+}
+
+namespace {
+
+// The first whole second at or after start that is a multiple of step, or nothing when
+// the window lies beyond what a 64-bit second count holds.
+bool FirstTick(double start, std::int64_t step, std::int64_t& tick)
+{
+    constexpr double kLimit = 9.0e18;
+    if (!(start > -kLimit && start < kLimit))
+        return false;
+    tick = static_cast<std::int64_t>(std::ceil(start));
+    const std::int64_t rest = tick % step;
+    if (rest > 0)
+        tick += step - rest;
+    else if (rest < 0)
+        tick -= rest;
+    return true;
+}
+
+} // namespace
+
+void CDataView::DrawTickLabels(gdi::Dc& dc, double start, double end, int left, int right)
+{
+    std::int64_t step = TickStep();
+    if (step <= 0)
+        step = 1;
+    int lastLabelRight = -1;
+    m_tickPositions.clear();
+    std::int64_t tick = 0;
+    if (!(end > start) || !FirstTick(start, step, tick))
+        return;
+    dc.SetTextColor(gdi::kWhite);
+    const double scale = (right - left) / (end - start);
+    while (static_cast<double>(tick) < end) {
+        const int x = ClampToInt((static_cast<double>(tick) - start) * scale + left);
+        QString line1;
+        QString line2;
+        const bool labelled = TickLabelLines(static_cast<double>(tick), line1, line2);
+        const QRect e1 = MeasureText(line1);
+        const QRect e2 = MeasureText(line2);
+        const int a1 = e1.width() / 2 + 1;
+        const int a2 = e2.width() / 2 + 1;
+        // A tick before 1970, or one whose label would overlap the label before it, gets
+        // no label and no grid line.
+        if (labelled && lastLabelRight < std::min(x - a1, x - a2)) {
+            dc.DrawText(line1, x - a1, 2, x + a1, e1.height() + 2, gdi::kCenter | gdi::kNoClip);
+            dc.DrawText(line2, x - a2, e1.height() + 3, x + a2, e1.height() + e2.height() + 3,
+                        gdi::kCenter | gdi::kNoClip);
+            lastLabelRight = std::max(x + a1, x + a2);
+            m_tickPositions.push_back(x + 100);
+        }
+        if (tick > std::numeric_limits<std::int64_t>::max() - step)
+            break;
+        tick += step;
+    }
+}

@@ -1,0 +1,196 @@
+// The data view's pictures: strip layout, the full redraw into off-screen bitmaps, the
+// drawing of one trace and the paint that only copies the bitmaps.
+#include "DataView.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace {
+
+// Shows the wait cursor for as long as a redraw runs.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+SampleWalk CDataView::Walk() const
+{
+    return {m_window.windowStart, m_window.windowEnd, m_invert, m_filterIndex};
+}
+
+int CDataView::DisplayIndexOfTrace(int traceIndex) const
+{
+    for (int i = 0; i < m_display.Count(); ++i)
+        if (m_display.TraceAt(i) == traceIndex)
+            return i;
+    return -1;
+}
+
+int CDataView::LayoutTraces()
+{
+    m_clientRight = width() - 1;
+    m_clientHeight = height();
+    const int n = m_display.Count();
+    if (n == 0) {
+        m_currentTrace = -1;
+        return 0;
+    }
+    m_traceAreaLeft = 100;
+    m_traceAreaRight = width() - 1;
+    const int h = (m_clientHeight - m_axisHeight) / n;
+    for (int i = 0; i < n; ++i) {
+        CTrace& trace = *m_traces[m_display.TraceAt(i)];
+        trace.strip.bottom = m_axisHeight + i * h;
+        trace.strip.top = trace.strip.bottom + h - 1;
+        trace.strip.left = 0;
+        trace.strip.right = width() - 2;
+        trace.plot.bottom = trace.strip.bottom + 1;
+        trace.plot.top = trace.strip.top - 1;
+        trace.plot.left = 100;
+        trace.plot.right = width() - 1;
+    }
+    // The current trace is always one on show: the lowest strip's when its own left.
+    if (m_currentTrace >= 0 && DisplayIndexOfTrace(m_currentTrace) < 0)
+        m_currentTrace = m_display.TraceAt(0);
+    return n;
+}
+
+void CDataView::Render()
+{
+    WaitCursor wait;
+    ApplyAmplitudeMode();
+    const int previousCurrent = m_currentTrace;
+    QImage bitmap = gdi::MakeBitmap(width() - 100, height() - m_axisHeight);
+    bitmap.fill(colorFromRef(gdi::kDarkBlue));
+    m_mouse.crosshairX = m_mouse.crosshairY = -1;
+    const int n = LayoutTraces();
+    DrawLabels();
+    DrawTimeAxis(m_window.windowStart, m_window.windowEnd);
+    if (n > 0 && !bitmap.isNull()) {
+        QPainter painter(&bitmap);
+        gdi::Dc dc(painter);
+        dc.SetPen(gdi::kBlack);
+        dc.MoveTo(0, 0);
+        dc.LineTo(0, m_clientHeight);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_bitmapLock);
+        m_traceBitmap = bitmap;
+    }
+    update();
+    for (int i = 0; i < n; ++i) {
+        DrawTraceIntoBitmap(i);
+        const TraceBox& strip = m_traces[m_display.TraceAt(i)]->strip;
+        update(QRect(QPoint(strip.left, m_clientHeight - strip.top), QPoint(strip.right, m_clientHeight - strip.bottom)));
+    }
+    // The preview strip shows the current trace, so it follows when the layout moved it.
+    if (m_currentTrace != previousCurrent)
+        NotifyPreviewRedraw();
+}
+
+void CDataView::DrawTraceIntoBitmap(int displayIndex)
+{
+    std::lock_guard<std::mutex> lock(m_bitmapLock);
+    if (m_traceBitmap.isNull())
+        return;
+    const CTrace& trace = *m_traces[m_display.TraceAt(displayIndex)];
+    QPainter painter(&m_traceBitmap);
+    gdi::Dc dc(painter);
+    dc.SetOrigin(-100, 0);
+    DrawTrace(displayIndex, dc, m_axisHeight, trace.plot, trace.strip, m_clientHeight, false);
+}
+
+void CDataView::DrawTrace(int displayIndex, gdi::Dc& dc, int axisHeight, const TraceBox& plot, const TraceBox& strip,
+                          int height, bool printing)
+{
+    const int k = m_display.TraceAt(displayIndex);
+    if (k < 0 || k >= TraceCount())
+        return;
+    CTrace& trace = *m_traces[k];
+    dc.SetPen(printing ? gdi::kBlack : gdi::kYellow);
+    if (!printing && !m_clipOff)
+        dc.FillRect(strip.left, height - strip.top, strip.right, height - strip.bottom, gdi::kDarkBlue);
+    // A window of no length (or not a number) holds no column to draw in.
+    if (!(m_window.windowEnd > m_window.windowStart))
+        return;
+    PlotMapping mapping;
+    mapping.windowStart = m_window.windowStart;
+    mapping.windowEnd = m_window.windowEnd;
+    mapping.plot = plot;
+    mapping.height = height;
+    mapping.axisHeight = axisHeight;
+    mapping.clip = !m_clipOff;
+    mapping.range = NormalizeRange(trace.rangeMin, trace.rangeMax);
+    mapping.rate = trace.rate;
+    m_polyline.Begin(mapping);
+    ForEachWindowSample(trace, Walk(), [this](double t, double v, bool) { m_polyline.AddSample(t, v); });
+    m_polyline.Finish();
+    m_polyline.Paint(dc);
+}
+
+void CDataView::RedrawTrace(int displayIndex)
+{
+    if (m_clipOff) {
+        Render();
+        return;
+    }
+    DrawTraceIntoBitmap(displayIndex);
+    update();
+}
+
+QImage CDataView::TraceBitmap() const
+{
+    std::lock_guard<std::mutex> lock(m_bitmapLock);
+    return m_traceBitmap;
+}
+
+QImage CDataView::LabelBitmap() const
+{
+    std::lock_guard<std::mutex> lock(m_bitmapLock);
+    return m_labelBitmap;
+}
+
+QImage CDataView::AxisBitmap() const
+{
+    std::lock_guard<std::mutex> lock(m_bitmapLock);
+    return m_axisBitmap;
+}
+
+void CDataView::SetPanBitmap(QImage bitmap)
+{
+    std::lock_guard<std::mutex> lock(m_bitmapLock);
+    m_panBitmap = std::move(bitmap);
+}
+
+void CDataView::PaintPicture(QPainter& painter)
+{
+    std::lock_guard<std::mutex> lock(m_bitmapLock);
+    gdi::Dc dc(painter);
+    if (!m_labelBitmap.isNull()) {
+        painter.drawImage(0, 0, m_labelBitmap);
+        for (int i = 0; i < m_display.Count(); ++i)
+            if (m_display.IsSelected(i))
+                DrawSelectionMark(i, dc);
+    }
+    const QImage& traces = m_mouse.panning && !m_panBitmap.isNull() ? m_panBitmap : m_traceBitmap;
+    if (!traces.isNull())
+        painter.drawImage(100, 0, traces);
+    if (!m_axisBitmap.isNull())
+        painter.drawImage(100, m_clientHeight - m_axisHeight, m_axisBitmap);
+    dc.SetPen(gdi::kWhite, true);
+    for (int x : m_tickPositions) {
+        dc.MoveTo(x, m_clientHeight - m_axisHeight);
+        dc.LineTo(x, 1);
+    }
+}
+
+void CDataView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintPicture(painter);
+}
