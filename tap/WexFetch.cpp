@@ -21,10 +21,30 @@ constexpr const char* kIoErrorQuestion =
     "Vorn server i/o error\n Press: \n'Ignore' to convert received packets\n'Retry' to request rest of data\n"
     "'Abort' to abort data transmission and drop received data";
 
-struct HandleCloser {
-    void operator()(WEX_HANDLE* handle) const { wexClose(handle); }
+// The worker's connection, published to CTapRun so that Cancel can break it off;
+// withdrawn before it is closed.
+class ActiveHandle {
+public:
+    explicit ActiveHandle(CTapRun& run)
+        : m_run(run)
+    {
+    }
+    ~ActiveHandle() { Reset(); }
+    ActiveHandle(const ActiveHandle&) = delete;
+    ActiveHandle& operator=(const ActiveHandle&) = delete;
+
+    WEX_HANDLE* Get() const { return m_handle; }
+    void Reset(WEX_HANDLE* handle = nullptr)
+    {
+        m_run.SetActiveHandle(handle);
+        wexClose(m_handle);
+        m_handle = handle;
+    }
+
+private:
+    CTapRun& m_run;
+    WEX_HANDLE* m_handle = nullptr;
 };
-using WexHandlePtr = std::unique_ptr<WEX_HANDLE, HandleCloser>;
 
 struct RequestFreer {
     void operator()(WEX_DATA_REQUEST* request) const { wexFreeDataRequest(request); }
@@ -138,8 +158,10 @@ private:
             return Fail("Alloc Simple Data Request error");
         wexSetDataRequestFormat(request.get(), WEX_FORMAT_GENERIC);
         wexSetDataRequestCompress(request.get(), WEX_COMPRESS_FIRST_DIFF);
-        m_handle.reset(wexInitiateDataRequest(m_job.server.c_str(), &params, request.get()));
-        return m_handle != nullptr || Fail("Initiate Data Request error");
+        m_handle.Reset(wexInitiateDataRequest(m_job.server.c_str(), &params, request.get()));
+        if (m_run.cancel)
+            return Fail(nullptr);
+        return m_handle.Get() != nullptr || Fail("Initiate Data Request error");
     }
 
     // Spools packets until the server says the request is complete, or the user
@@ -150,7 +172,9 @@ private:
             if (m_run.cancel)
                 return Fail(nullptr);
             int status = WEX_READ_FAILED;
-            const WEX_GENERIC_TS* packet = wexReadGenericTS(m_handle.get(), &status);
+            const WEX_GENERIC_TS* packet = wexReadGenericTS(m_handle.Get(), &status);
+            if (m_run.cancel)
+                return Fail(nullptr);
             if (status == WEX_READ_COMPLETE || status == WEX_READ_BROKEN)
                 break;
             if (status != WEX_READ_PACKET || packet == nullptr) {
@@ -165,7 +189,7 @@ private:
                 return Fail("Temporary file write error");
             ShowProgress(*packet);
         }
-        m_handle.reset();
+        m_handle.Reset();
         return true;
     }
 
@@ -217,7 +241,7 @@ private:
     // failure (the flag is set first) and gets command 500 once.
     void Finish()
     {
-        m_handle.reset();
+        m_handle.Reset();
         m_spool.Reset();
         m_ui.RestoreCursor();
         if (m_failed) {
@@ -235,12 +259,27 @@ private:
     CTapRun& m_run;
     FetchUi& m_ui;
     UniqueFd m_spool;
-    WexHandlePtr m_handle;
+    ActiveHandle m_handle{m_run};
     bool m_failed = false;
     std::vector<std::string> m_messages;
 };
 
 } // namespace
+
+void CTapRun::Cancel()
+{
+    cancel = 1;
+    std::lock_guard<std::mutex> lock(m_handleLock);
+    wexSetBreakFlag(m_activeHandle, 1);
+}
+
+void CTapRun::SetActiveHandle(WEX_HANDLE* handle)
+{
+    std::lock_guard<std::mutex> lock(m_handleLock);
+    m_activeHandle = handle;
+    if (handle != nullptr && cancel)
+        wexSetBreakFlag(handle, 1);
+}
 
 void WexFetchThread(const FetchJob& job, CTapRun& run, FetchUi& ui)
 {

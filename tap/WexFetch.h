@@ -11,9 +11,11 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
+struct WEX_HANDLE;
 struct WEX_PARAMS;
 
 enum class FetchAnswer { Abort, Retry, Ignore };
@@ -49,11 +51,19 @@ public:
         cancel = 0;
     }
 
+    // From the window, when it must close during a run: connection attempts and
+    // reading stop, and the run ends as if aborted, without messages.
+    void Cancel();
+    // The worker's connection, which Cancel breaks off; null when there is none.
+    void SetActiveHandle(WEX_HANDLE* handle);
+
     CWriterArray writers;
     std::atomic<int> failureFlag{0};
-    // Set by the window when it must close during a run: connection attempts stop and
-    // the run ends as if aborted before the next packet is read.
     std::atomic<unsigned char> cancel{0};
+
+private:
+    std::mutex m_handleLock;
+    WEX_HANDLE* m_activeHandle = nullptr;
 };
 
 // Everything the worker reads.  The window keeps these unchanged while the run goes

@@ -281,6 +281,36 @@ TEST(Fetch, IgnoreConvertsWhatArrived)
     rig.ExpectStream(kStreams[0], kDayStart, kDayStart + 4.99);
 }
 
+TEST(Fetch, CancelEndsTheRunQuietly)
+{
+    FetchRig rig(ServerConfig(1));
+    rig.Tick("ABC", "BHZ", "00");
+    int packets = 0;
+    // The window closes while the second packet is shown.
+    struct CancellingUi : RecordingUi {
+        CTapRun* run = nullptr;
+        int* packets = nullptr;
+        void SetProgress(int percent) override
+        {
+            RecordingUi::SetProgress(percent);
+            if (++*packets == 2)
+                run->Cancel();
+        }
+    } ui;
+    ui.run = &rig.run;
+    ui.packets = &packets;
+    rig.job.begin = kDayStart;
+    rig.job.end = kDayStart + 60;
+    WexFetchThread(rig.job, rig.run, ui);
+
+    EXPECT_EQ(packets, 2);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(rig.run.failureFlag, 1);
+    EXPECT_EQ(ui.done, 1);
+    EXPECT_FALSE(std::filesystem::exists(rig.job.wfdiscPath));
+}
+
 TEST(Fetch, StoppedServerIsReportedAtOnce)
 {
     FetchRig rig(ServerConfig());
