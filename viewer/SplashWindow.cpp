@@ -1,17 +1,11 @@
 #include "SplashWindow.h"
 
 #include "ViewerApp.h"
+#include "controls/Resources.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-
-// The resources live in the static viewer library, so the linker needs a reference
-// (outside any namespace, as the macro declares a global function).
-static void InitViewerResources()
-{
-    Q_INIT_RESOURCE(viewer);
-}
 
 namespace {
 
@@ -44,7 +38,7 @@ void CSplashWindow::ShowSplash(QWidget* owner)
     if (!s_enabled || s_instance)
         return;
     InitViewerResources();
-    const QPixmap bitmap(s_bitmapPath);
+    const QPixmap bitmap = LoadBitmapResource(s_bitmapName);
     if (bitmap.isNull()) {
         PostViewerCommand(owner, ID_OPEN_COMMAND_LINE);
         return;

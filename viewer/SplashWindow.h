@@ -31,9 +31,9 @@ public:
 
     static CSplashWindow* Instance() { return s_instance; }
 
-    // Seams for tests: how long the splash stays, and where its picture comes from.
+    // Seams for tests: how long the splash stays, and which bitmap resource it shows.
     static void SetShowMs(int ms) { s_showMs = ms; }
-    static void SetBitmapPath(const QString& path) { s_bitmapPath = path; }
+    static void SetBitmapName(const QString& name) { s_bitmapName = name; }
 
     ~CSplashWindow() override;
 
@@ -49,5 +49,5 @@ private:
     static inline bool s_enabled = true;
     static inline CSplashWindow* s_instance = nullptr;
     static inline int s_showMs = kDefaultShowMs;
-    static inline QString s_bitmapPath = QStringLiteral(":/viewer/bitmap104.png");
+    static inline QString s_bitmapName = QStringLiteral("104");
 };

@@ -2,10 +2,13 @@
 
 #include "Filter.h"
 #include "SplashWindow.h"
+#include "controls/AboutDlg.h"
+#include "controls/Resources.h"
 #include "controls/UiServices.h"
 #include "platform/profile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -116,6 +119,9 @@ int ReadMaxCounts(const std::string& iniPath)
 
 namespace {
 
+// Where the About box's link leads; set with the build.
+const QString kLinkAddress = QStringLiteral("https://ovu.example/");
+
 void AppendCommand(QMenu* popup, const QString& text, int id)
 {
     QAction* action = popup->addAction(text);
@@ -135,6 +141,11 @@ void BuildFilterMenu(QMenu* filterPopup)
 {
     for (int i = 0; i < FILTER_COUNT; ++i)
         AppendCommand(filterPopup, QString::fromLatin1(FilterTable[i].name), ID_FILTER_FIRST + i);
+}
+
+void InitViewerResources()
+{
+    Q_INIT_RESOURCE(viewer);
 }
 
 void RestoreCLocale()
@@ -159,12 +170,29 @@ bool CViewerApp::InitInstance(const std::function<QWidget*()>& createFrame)
     CSplashWindow::EnableSplash(m_commandLine.showSplash);
     RestoreCLocale();
     profileRememberStartFolder();
+    InitViewerResources();
+    SetStringResource(IDC_ABOUT_LINK, kLinkAddress);
+    QApplication::setWindowIcon(LoadIconResource(IDR_MAINFRAME));
     QCoreApplication::instance()->installEventFilter(this);
     m_mainWindow = createFrame();
     if (!m_mainWindow)
         return false;
     m_mainWindow->showMaximized();
     return true;
+}
+
+void CViewerApp::ShowAboutBox(QWidget* parent)
+{
+    InitViewerResources();
+    AboutInfo info;
+    info.caption = QStringLiteral("About Lorvane");
+    info.icon = LoadIconResource(IDR_MAINFRAME);
+    info.versionLine = QStringLiteral("Lorvane Version 1.0");
+    info.linkText = LoadStringResource(IDC_ABOUT_LINK);
+    info.linkId = IDC_ABOUT_LINK;
+    info.linkCursorId = IDC_LINK_CURSOR;
+    CAboutDlg dialog(info, parent);
+    dialog.exec();
 }
 
 bool CViewerApp::eventFilter(QObject* watched, QEvent* event)

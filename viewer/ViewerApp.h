@@ -29,6 +29,11 @@ constexpr int ID_FILTER_FIRST = 5500;
 constexpr int kMaxGainSteps = 20;
 constexpr int kDefaultMaxCounts = 6000;
 
+// The About box's link label; its id is also the string that holds the address.
+constexpr int IDC_ABOUT_LINK = 1010;
+constexpr int IDC_LINK_CURSOR = 136;
+constexpr int IDR_MAINFRAME = 128;
+
 // A posted command: an event carrying the command number, handled in the receiver's
 // event() or customEvent().
 class CViewerCommandEvent : public QEvent
@@ -102,6 +107,9 @@ public:
     // the splash window as it is built) and shown maximised. False when no frame came.
     bool InitInstance(const std::function<QWidget*()>& createFrame);
 
+    // The About command (57664): the common About box with the viewer's icon and link.
+    static void ShowAboutBox(QWidget* parent);
+
     const ViewerCommandLine& CommandLine() const { return m_commandLine; }
     QWidget* MainWindow() const { return m_mainWindow; }
 
@@ -117,3 +125,7 @@ private:
 
 // After QApplication is built: numbers and times in texts and files use the C locale.
 void RestoreCLocale();
+
+// Makes the viewer's pictures (":/bitmap/104", ":/icon/128") available; they live in the
+// static viewer library, which the linker would otherwise leave out. Idempotent.
+void InitViewerResources();

@@ -3,6 +3,9 @@
 #include "viewer/SplashWindow.h"
 #include "viewer/ViewerApp.h"
 
+#include "controls/AboutDlg.h"
+#include "controls/LinkLabel.h"
+#include "controls/Resources.h"
 #include "support/FakeUiServices.h"
 
 #include <QAction>
@@ -14,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -245,7 +249,7 @@ protected:
         ProcessPending();
         CSplashWindow::EnableSplash(true);
         CSplashWindow::SetShowMs(CSplashWindow::kDefaultShowMs);
-        CSplashWindow::SetBitmapPath(QStringLiteral(":/viewer/bitmap104.png"));
+        CSplashWindow::SetBitmapName(QStringLiteral("104"));
     }
 
     // Makes the application as main() does, with a frame that shows the splash as it is built.
@@ -281,7 +285,7 @@ TEST_F(SplashTest, TheSplashIsCentredOverItsOwnerAndShowsItsBitmap)
     Start();
     CSplashWindow* splash = CSplashWindow::Instance();
     ASSERT_NE(splash, nullptr);
-    EXPECT_EQ(splash->size(), QPixmap(QStringLiteral(":/viewer/bitmap104.png")).size());
+    EXPECT_EQ(splash->size(), LoadBitmapResource(QStringLiteral("104")).size());
     EXPECT_LE((splash->frameGeometry().center() - frame.frameGeometry().center()).manhattanLength(), 2);
 }
 
@@ -314,7 +318,7 @@ TEST_F(SplashTest, AKeyOrButtonPressHidesTheSplashAndIsSwallowed)
 
 TEST_F(SplashTest, WithoutItsBitmapTheSplashIsSkippedAnd700PostedAtOnce)
 {
-    CSplashWindow::SetBitmapPath(QStringLiteral(":/viewer/no-such-bitmap.png"));
+    CSplashWindow::SetBitmapName(QStringLiteral("no-such-bitmap"));
     Start();
     EXPECT_EQ(CSplashWindow::Instance(), nullptr);
     ProcessPending();
@@ -337,6 +341,34 @@ TEST_F(SplashTest, StartUpShowsTheFrameAndRestoresTheCLocale)
     EXPECT_EQ(app->MainWindow(), &frame);
     EXPECT_EQ(app->CommandLine().path, QStringLiteral("/tmp/x.wfdisc"));
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+// ---------------------------------------------------------------- About box
+
+TEST(AboutBoxTest, ShowsTheViewersNameIconAndALinkToItsAddress)
+{
+    FakeUiServices ui;
+    CViewerApp app({QStringLiteral("lorvane"), QStringLiteral("-Embedding")});
+    QWidget frame;
+    ASSERT_TRUE(app.InitInstance([&] { return &frame; }));
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        CLinkLabel* link = box->findChild<CLinkLabel*>(QStringLiteral("1010"));
+        ASSERT_NE(link, nullptr);
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(link, &click);
+        box->accept();
+    });
+    CViewerApp::ShowAboutBox(&frame);
+    EXPECT_EQ(caption, QStringLiteral("About Lorvane"));
+    EXPECT_FALSE(LoadIconResource(IDR_MAINFRAME).isNull());
+    ASSERT_EQ(ui.links.size(), 1u);
+    EXPECT_EQ(ui.links[0], LoadStringResource(IDC_ABOUT_LINK));
+    EXPECT_FALSE(ui.links[0].isEmpty());
 }
 
 } // namespace
