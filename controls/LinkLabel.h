@@ -13,7 +13,7 @@ class CLinkLabel : public QLabel
     Q_OBJECT
 public:
     explicit CLinkLabel(QWidget* parent = nullptr);
-    CLinkLabel(const QString& text, QWidget* parent);
+    explicit CLinkLabel(const QString& text, QWidget* parent = nullptr);
 
     // The setters return the label, so calls chain.
     CLinkLabel& SetTextColor(const QColor& color);
