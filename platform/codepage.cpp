@@ -49,7 +49,7 @@ char32_t nextCodePoint(std::string_view text, size_t& i)
     auto lead = static_cast<unsigned char>(text[i++]);
     if (lead < 0x80)
         return lead;
-    int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+    int extra = lead >= 0xF8 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
     if (extra < 0 || i + extra > text.size())
         return 0xFFFD;
     char32_t cp = lead & (0x3F >> extra);

@@ -2,9 +2,7 @@
 // true/false/null.  Strings hold byte strings: each \u00XX escape is one byte.
 #pragma once
 
-#include <cstdint>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -102,9 +100,11 @@ private:
         } else if (c == '"') {
             v.type = Value::Type::String;
             v.text = parseString();
-        } else if (take("true") || take("false")) {
+        } else if (take("true")) {
             v.type = Value::Type::Bool;
-            v.boolean = s_[pos_ - 1] == 'e' && s_[pos_ - 2] == 'u';
+            v.boolean = true;
+        } else if (take("false")) {
+            v.type = Value::Type::Bool;
         } else if (take("null")) {
         } else {
             v.type = Value::Type::Number;
