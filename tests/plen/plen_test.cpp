@@ -1,0 +1,418 @@
+// The Plen layer: handle set-up, texts, frames on the wire, the handshake, the
+// traffic log and connecting.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "plen/plen.h"
+#include "servers/wexserver.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<std::string> g_messages;
+void collect(const char* message) { g_messages.emplace_back(message); }
+
+void put32(Bytes& b, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A frame as a peer writes it.
+Bytes frameBytes(const char* tag, uint32_t type, const Bytes& payload, uint32_t sigLen = 0, uint32_t declared = ~0u)
+{
+    Bytes b(tag, tag + 4);
+    put32(b, 7);
+    put32(b, type);
+    put32(b, declared != ~0u ? declared : uint32_t(payload.size()));
+    b.insert(b.end(), payload.begin(), payload.end());
+    put32(b, 0);
+    put32(b, sigLen);
+    b.insert(b.end(), sigLen, 0x5A);
+    return b;
+}
+
+// A handle on one end of a socket pair; the test plays the peer on the other.
+class PlenPair : public ::testing::Test {
+protected:
+    PLEN_HANDLE h;
+    int peer = -1;
+    MLOG log;
+
+    void SetUp() override
+    {
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        mlogInit(&log, "stderr", "", "", "", MLOG_DEBUG);
+        log.callback = collect;
+        g_messages.clear();
+        plenInitHandle(&h, "peer", 1, nullptr, &log, 0);
+        h.sd = fds[0];
+        sockSetNonBlocking(h.sd, true);
+        peer = fds[1];
+    }
+    void TearDown() override
+    {
+        ::close(peer);
+        utilCloseSocket(h.sd);
+        if (h.traffic != nullptr)
+            fclose(h.traffic);
+        free(h.trafficPath);
+    }
+
+    // A fresh handle state on the same socket.
+    void reset(const PLEN_ATTR* attr = nullptr, MLOG* lp = nullptr)
+    {
+        SOCKET sd = h.sd;
+        plenInitHandle(&h, "peer", 1, attr, lp, 0);
+        h.sd = sd;
+    }
+
+    void peerWrite(const Bytes& b) { ASSERT_EQ(::send(peer, b.data(), b.size(), 0), ssize_t(b.size())); }
+    Bytes peerRead(size_t n)
+    {
+        Bytes b(n);
+        size_t got = 0;
+        while (got < n) {
+            ssize_t r = ::recv(peer, b.data() + got, n - got, 0);
+            if (r <= 0)
+                break;
+            got += size_t(r);
+        }
+        b.resize(got);
+        return b;
+    }
+};
+
+TEST(PlenHandle, InitialisationAndGetters)
+{
+    struct Case {
+        int32_t timeout;
+        int32_t expect;
+    };
+    for (Case c : {Case{5000, 30000}, Case{45000, 45000}, Case{30000, 30000}}) {
+        PLEN_ATTR attr = PLEN_DEFAULT_ATTR;
+        attr.timeout = c.timeout;
+        PLEN_HANDLE h;
+        plenInitHandle(&h, "host", 1, &attr, nullptr, 0);
+        EXPECT_EQ(plenGetTimeout(&h), c.expect);
+    }
+    PLEN_HANDLE h;
+    std::string longName(300, 'x');
+    plenInitHandle(&h, longName.c_str(), 1, nullptr, nullptr, 1);
+    EXPECT_EQ(std::string(h.host), longName.substr(0, 254));
+    EXPECT_EQ(plenGetRetryLevel(&h), 2);
+    EXPECT_EQ(plenGetRetryDelay(&h), 10000);
+    EXPECT_EQ(plenGetDebug(&h), 1);
+    EXPECT_EQ(h.sd, INVALID_SOCKET);
+
+    errno = 0;
+    EXPECT_EQ(plenGetTimeout(nullptr), -1);
+    EXPECT_EQ(errno, WSAEINVAL);
+    EXPECT_EQ(plenGetDebug(nullptr), 0);
+    EXPECT_STREQ(plenPeerIdent(nullptr), "NULL");
+}
+
+TEST(PlenText, AlertsAndErrorClasses)
+{
+    EXPECT_STREQ(plenAlertString(0), "no error");
+    EXPECT_STREQ(plenAlertString(2), "request complete");
+    EXPECT_STREQ(plenAlertString(7), "access to server refused");
+    EXPECT_STREQ(plenAlertString(11), "unexpected frame data");
+    EXPECT_STREQ(plenAlertString(12), "alert code 12");
+
+    for (int e : {10004, 10050, 10051, 10052, 10054, 10060, 10061, 10064, 10065})
+        EXPECT_EQ(plenErrorLevel(e), PLEN_ERR_TRANSIENT) << e;
+    for (int e : {10035, 10022, 10041, 11001, 0})
+        EXPECT_EQ(plenErrorLevel(e), PLEN_ERR_FATAL) << e;
+    for (int e : {11, 10004, 10035})
+        EXPECT_TRUE(plenIgnorableError(e)) << e;
+    EXPECT_FALSE(plenIgnorableError(10054));
+    EXPECT_STREQ(plenErrorLevelString(2), "NON-FATAL");
+
+    uint8_t code[4] = {0, 0, 0, 9};
+    PLEN_FRAME alert{0, PLEN_TYPE_ALERT, 4, code, 0, 0, {}};
+    EXPECT_EQ(plenAlertCode(&alert), 9);
+    PLEN_FRAME shortAlert = alert;
+    shortAlert.len = 2;
+    PLEN_FRAME heartbeat = alert;
+    heartbeat.type = PLEN_TYPE_HEARTBEAT;
+    for (const PLEN_FRAME* f : {&shortAlert, &heartbeat}) {
+        errno = 0;
+        EXPECT_EQ(plenAlertCode(f), -1);
+        EXPECT_EQ(errno, WSAEINVAL);
+    }
+}
+
+TEST_F(PlenPair, SentFramesOnTheWire)
+{
+    ASSERT_TRUE(plenSendEmptyMessage(&h, 1002));
+    ASSERT_TRUE(plenSendUINT32Message(&h, 1004, 0x01020304));
+    Bytes want = {'P', 'L', 'E', 'N', 0, 0, 0, 0, 0, 0, 0x03, 0xEA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(peerRead(24), want);
+    Bytes second = peerRead(28);
+    EXPECT_EQ(Bytes(second.begin() + 4, second.begin() + 8), (Bytes{0, 0, 0, 1}));
+    EXPECT_EQ(Bytes(second.begin() + 16, second.begin() + 20), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(h.seqno, 2u);
+}
+
+TEST_F(PlenPair, ReceivedFramesAreChecked)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint32_t bufSize;
+        bool ok;
+        int error;
+    };
+    Bytes four = {1, 2, 3, 4};
+    const Case cases[] = {
+        {"a signature of 40 bytes", frameBytes("PLEN", 1011, four, 40), 4, true, 0},
+        {"a signature of 41 bytes", frameBytes("PLEN", 1011, four, 41), 4, false, WSAEINVAL},
+        {"payload one byte too big", frameBytes("PLEN", 1011, four), 3, false, WSAEINVAL},
+        {"tag in lower case", frameBytes("plen", 1011, four), 4, false, WSAEPROTOTYPE},
+    };
+    for (const Case& c : cases) {
+        peerWrite(c.bytes);
+        uint8_t buf[8];
+        PLEN_FRAME f{};
+        errno = -1;
+        EXPECT_EQ(plenRecvFrame(&h, &f, buf, c.bufSize), c.ok) << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(f.type, 1011u);
+            EXPECT_EQ(f.seqno, 7u);
+            EXPECT_EQ(f.sigLen, 40u);
+            EXPECT_EQ(Bytes(buf, buf + 4), four);
+        }
+        // Whatever the receiver refused to read is still waiting: drain it.
+        uint8_t rest[128];
+        while (::recv(h.sd, rest, sizeof rest, MSG_DONTWAIT) > 0) {
+        }
+    }
+    // The payload that did not fit was left unread.
+    peerWrite(frameBytes("PLEN", 1011, four));
+    PLEN_FRAME f{};
+    uint8_t small[3];
+    EXPECT_FALSE(plenRecvFrame(&h, &f, small, sizeof small));
+    uint8_t next[4];
+    EXPECT_EQ(::recv(h.sd, next, 4, 0), 4);
+    EXPECT_EQ(Bytes(next, next + 4), four);
+}
+
+TEST_F(PlenPair, QuietAndClosedPeers)
+{
+    h.attr.timeout = 50;  // below the floor on purpose: nothing arrives in this test
+    uint8_t buf[8];
+    PLEN_FRAME f{};
+    errno = 0;
+    EXPECT_FALSE(plenRecvFrame(&h, &f, buf, sizeof buf));
+    EXPECT_EQ(errno, WSAETIMEDOUT);
+
+    peerWrite({'P', 'L'});
+    ::shutdown(peer, SHUT_WR);
+    g_messages.clear();
+    EXPECT_FALSE(plenRecvFrame(&h, &f, buf, sizeof buf));
+    EXPECT_EQ(errno, WSAECONNRESET);
+    for (const auto& m : g_messages)
+        EXPECT_EQ(m.find("IGNORED"), std::string::npos) << m;
+}
+
+TEST_F(PlenPair, HandshakeReplies)
+{
+    struct Param {
+        uint32_t type, len;
+        Bytes value;
+    };
+    auto reply = [](uint32_t count, std::vector<Param> params) {
+        Bytes b;
+        put32(b, count);
+        for (const auto& p : params) {
+            put32(b, p.type);
+            put32(b, p.len);
+            b.insert(b.end(), p.value.begin(), p.value.end());
+        }
+        return b;
+    };
+    auto word = [](uint32_t v) {
+        Bytes b;
+        put32(b, v);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        uint32_t type;
+        Bytes payload;
+        bool ok;
+        uint32_t pid;
+        int32_t timeout, sndbuf, rcvbuf;
+    };
+    const Case cases[] = {
+        {"timeout of 5000", 1, reply(2, {{2, 4, word(77)}, {3, 4, word(5000)}}), true, 77, 5000, 0, 0},
+        {"timeout below 1000 ignored", 1, reply(2, {{2, 4, word(77)}, {3, 4, word(500)}}), true, 77, 30000, 0, 0},
+        {"negative timeout ignored", 1, reply(1, {{3, 4, word(0x80000000u)}}), true, 0, 30000, 0, 0},
+        {"send buffer only", 1, reply(1, {{4, 4, word(65536)}}), true, 0, 30000, 65536, 0},
+        {"unknown parameter skipped by its length", 1,
+         reply(2, {{9, 8, Bytes(8, 0xEE)}, {2, 4, word(78)}}), true, 78, 30000, 0, 0},
+        {"too short to apply", 1, reply(2, {{2, 2, Bytes{0, 5}}, {5, 4, word(4096)}}), true, 0, 30000, 0, 4096},
+        {"count beyond the payload", 1, reply(5, {{2, 4, word(79)}}), true, 79, 30000, 0, 0},
+        {"length beyond the payload", 1, reply(2, {{2, 4, word(80)}, {3, 40, word(5000)}}), true, 80, 30000, 0, 0},
+        {"empty reply", 1, Bytes{}, true, 0, 30000, 0, 0},
+        {"an alert instead", 100, word(5), false, 0, 30000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        reset(nullptr, &log);
+        peerWrite(frameBytes("PLEN", c.type, c.payload));
+        g_messages.clear();
+        errno = 0;
+        EXPECT_EQ(plenClientHandshake(&h), c.ok) << c.what;
+        EXPECT_EQ(errno, c.ok ? 0 : WSAEPROTOTYPE) << c.what;
+        EXPECT_EQ(h.pid, c.pid) << c.what;
+        EXPECT_EQ(h.attr.timeout, c.timeout) << c.what;
+        EXPECT_EQ(h.attr.sndbuf, c.sndbuf) << c.what;
+        EXPECT_EQ(h.attr.rcvbuf, c.rcvbuf) << c.what;
+        if (c.ok)
+            EXPECT_EQ(std::string(h.ident), "pid" + std::to_string(c.pid) + "@peer") << c.what;
+        Bytes sent = peerRead(16 + 52 + 8);
+        ASSERT_EQ(sent.size(), 76u) << c.what;
+        EXPECT_EQ(sent[11], 1) << c.what;  // a handshake frame went out first
+    }
+    reset(nullptr, &log);
+    Bytes unknown;
+    put32(unknown, 1);
+    put32(unknown, 9);
+    put32(unknown, 8);
+    unknown.insert(unknown.end(), 8, 0);
+    peerWrite(frameBytes("PLEN", 1, unknown));
+    g_messages.clear();
+    ASSERT_TRUE(plenClientHandshake(&h));
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_NE(std::find(g_messages.begin(), g_messages.end(), "skip unknown handshake parameter: type 9, len=8"),
+              g_messages.end());
+}
+
+TEST_F(PlenPair, TrafficLog)
+{
+    std::string path = std::string(OVU_BINARY_DIR) + "/plen_traffic_" + std::to_string(getpid()) + ".log";
+    ::unlink(path.c_str());
+    PLEN_ATTR attr = PLEN_DEFAULT_ATTR;
+    attr.trafficLog = path.c_str();
+    reset(&attr);
+    snprintf(h.ident, sizeof h.ident, "pid9@peer");
+    ASSERT_NE(h.traffic, nullptr);
+    ASSERT_TRUE(plenSendUINT32Message(&h, 1004, 1));
+    peerWrite(frameBytes("PLEN", 101, {}));
+    uint8_t buf[4];
+    PLEN_FRAME f{};
+    ASSERT_TRUE(plenRecvFrame(&h, &f, buf, sizeof buf));
+    fflush(h.traffic);
+
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string log = text.str();
+    for (const char* piece : {
+             ": SEND preamble peer=pid9@peer seqno=0 type=1004 payload len=4\n"
+             "00000000 50 4c 45 4e 00 00 00 00 00 00 03 ec 00 00 00 04 | PLEN............\n",
+             ": SEND payload (4 bytes)\n00000000 00 00 00 01",
+             ": SEND signature preamble peer=pid9@peer seqno=0 id=0 len=0\n",
+             ": RECV preamble peer=pid9@peer seqno=7 type=101 payload len=0\n",
+             ": RECV signature preamble peer=pid9@peer seqno=7 id=0 len=0\n",
+         })
+        EXPECT_NE(log.find(piece), std::string::npos) << piece << "\nin\n" << log;
+    ::unlink(path.c_str());
+}
+
+// A loopback port on which nothing listens.
+int refusedPort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(PlenOpen, RefusesBadArguments)
+{
+    std::string longName(255, 'a');
+    for (const char* server : {static_cast<const char*>(nullptr), "127.0.0.1", longName.c_str()}) {
+        errno = 0;
+        EXPECT_EQ(plenOpen(server, server == longName.c_str() ? 1 : 0, nullptr, nullptr, 0), nullptr);
+        EXPECT_EQ(errno, WSAEINVAL);
+    }
+    EXPECT_EQ(plenClose(nullptr), nullptr);
+}
+
+TEST(PlenOpen, ConnectsAndShakesHands)
+{
+    WexServerConfig cfg;
+    cfg.pid = 31337;
+    cfg.timeoutMs = 2000;
+    WexServer server(cfg);
+    ASSERT_TRUE(server.start(0));
+    PLEN_HANDLE* ph = plenOpen("127.0.0.1", server.port(), nullptr, nullptr, 0);
+    ASSERT_NE(ph, nullptr);
+    EXPECT_STREQ(plenPeerIdent(ph), "pid31337@localhost");
+    EXPECT_STREQ(ph->peerAddr, "127.0.0.1");
+    EXPECT_EQ(plenGetTimeout(ph), 2000);
+    EXPECT_EQ(plenClose(ph), nullptr);
+}
+
+TEST(PlenOpen, WrongHandshakeTypeIsFatal)
+{
+    WexServerConfig cfg;
+    cfg.faults.handshakeType = PLEN_TYPE_ALERT;
+    cfg.faults.handshakeRaw = {0, 0, 0, 7};
+    WexServer server(cfg);
+    ASSERT_TRUE(server.start(0));
+    PLEN_ATTR attr = PLEN_DEFAULT_ATTR;
+    attr.retryDelay = 10;
+    errno = 0;
+    EXPECT_EQ(plenOpen("127.0.0.1", server.port(), &attr, nullptr, 0), nullptr);
+    EXPECT_EQ(errno, WSAEPROTOTYPE);
+    EXPECT_EQ(server.connectionCount(), 1);  // not retried
+}
+
+TEST(PlenOpen, RetriesStopAtTheLimitOrWhenCancelled)
+{
+    int port = refusedPort();
+    PLEN_ATTR attr = PLEN_DEFAULT_ATTR;
+    attr.retryDelay = 10;
+    attr.maxAttempts = 3;
+    errno = 0;
+    EXPECT_EQ(plenOpen("127.0.0.1", port, &attr, nullptr, 0), nullptr);
+    EXPECT_EQ(errno, WSAECONNREFUSED);
+
+    std::atomic<unsigned char> cancel{0};
+    attr.retryDelay = 10000;
+    attr.maxAttempts = 0;  // unattended: retry until cancelled
+    attr.cancel = &cancel;
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel = 1;
+    });
+    auto start = std::chrono::steady_clock::now();
+    errno = 0;
+    EXPECT_EQ(plenOpen("127.0.0.1", port, &attr, nullptr, 0), nullptr);
+    canceller.join();
+    EXPECT_EQ(errno, WSAEINTR);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
