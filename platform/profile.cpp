@@ -184,8 +184,8 @@ ProfileDocument loadDocument(const std::string& path)
     return ProfileDocument(readFile(path).value_or(std::string()));
 }
 
-// The Windows call reads the value into a small buffer first, so only its first 29
-// characters are parsed.
+// The value is read into a small buffer first, as the original call does, so only
+// its first 29 characters are parsed.
 constexpr size_t kIntegerTextLimit = 29;
 
 // The key's value for the integer reads: nullopt when it is missing or empty.

@@ -26,7 +26,8 @@ unsigned profileGetString(const char* section, const char* key, const char* def,
 // missing or the value is empty.  A value with no digits gives 0.  Parsing: leading
 // characters up to the space are skipped, one optional sign, then "0x", "0o" or "0b"
 // choose base 16, 8 or 2 (else 10), then digits up to the first that does not
-// belong; the result wraps modulo 2^32.
+// belong; the result wraps modulo 2^32.  Only the first 29 characters of the value
+// are parsed.
 unsigned profileGetInt(const char* section, const char* key, int def, const char* path);
 // The same parsing in 64 bits (wrapping modulo 2^64), for whole epoch seconds.
 long long profileGetInt64(const char* section, const char* key, long long def,
