@@ -1,9 +1,6 @@
 #include "controls/UiServices.h"
 
-#if __has_include("platform/process.h")
 #include "platform/process.h"
-#define OVU_HAVE_PLATFORM_PROCESS 1
-#endif
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -127,16 +124,7 @@ bool QtUiServices::openLink(const QString& url)
 bool QtUiServices::startProgram(const std::string& path, const std::vector<std::string>& args,
                                 std::string* errorText)
 {
-#ifdef OVU_HAVE_PLATFORM_PROCESS
     return ::startProgram(path, args, errorText);
-#else
-    // Until the platform layer's process start is built.
-    (void)path;
-    (void)args;
-    if (errorText)
-        *errorText = "starting programs is not available";
-    return false;
-#endif
 }
 
 QString QtUiServices::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,

@@ -1,5 +1,6 @@
 // The hover button's colours and the pixels of its looks.
 #include "controls/HoverButton.h"
+#include "controls/OffscreenDC.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -254,6 +255,30 @@ TEST_F(HoverButtonTest, CursorAndTooltip)
     EXPECT_EQ(button->toolTip(), "Get Data");
     button->SetTooltipText(QString(), true);
     EXPECT_EQ(button->toolTip(), "Get Data");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OffscreenDC, DrawsInTargetCoordinatesAndCopiesTheClipAtTheEnd)
+{
+    QImage target(50, 40, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    {
+        COffscreenDC offscreen(&painter, QRect(10, 5, 20, 10));
+        ASSERT_TRUE(offscreen.isOffscreen());
+        offscreen.dc()->fillRect(QRect(12, 6, 3, 3), Qt::red);
+        offscreen.dc()->fillRect(QRect(0, 0, 50, 3), Qt::blue);  // outside the clip
+        EXPECT_EQ(target.pixel(12, 6), 0xFFFFFFFFu);              // nothing shown yet
+    }
+    painter.end();
+    EXPECT_EQ(target.pixel(12, 6), 0xFFFF0000u);
+    EXPECT_EQ(target.pixel(10, 5), 0xFF000000u);  // the bitmap starts black
+    EXPECT_EQ(target.pixel(9, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(target.pixel(30, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(target.pixel(0, 0), 0xFFFFFFFFu);
 }
 
 }  // namespace

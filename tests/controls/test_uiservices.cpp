@@ -89,6 +89,16 @@ TEST(QtUiServices, MessageBoxHasTheFlagsButtonsIconAndAnswers)
               IDCANCEL);
 }
 
+TEST(QtUiServices, StartProgramReportsAFailedStart)
+{
+    QtUiServices services;
+    std::string error;
+    EXPECT_FALSE(services.startProgram("/nonexistent/lorvane", {"/tmp/x.wfdisc"}, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(services.startProgram("/bin/true", {}, &error));
+    EXPECT_FALSE(services.openLink(""));  // an empty link opens nothing
+}
+
 TEST(UiServicesCurrent, AFakeIsCurrentWhileItLivesAndNestsBack)
 {
     UiServices* real = &uiServices();
