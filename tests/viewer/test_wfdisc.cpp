@@ -339,3 +339,30 @@ TEST_F(TempFolder, FindsTheSampleFileByDirAndDfile)
     EXPECT_FALSE(missing.OpenDataFile());
     EXPECT_EQ(missing.ReadSamples(0, 0), 0) << "callers read regardless of the open's result";
 }
+
+TEST(WfdiscTable, ReadsATableAsTheTapsWriteIt)
+{
+    const fs::path previous = fs::current_path();
+    fs::current_path(fs::path(OVU_TEST_DATA_DIR) / "viewer" / "taps");
+    std::FILE* f = std::fopen("taps.wfdisc", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::unique_ptr<CWfdiscSegment>> segments;
+    ReadWfdiscTable(f, [&](const WfdiscRow& row) { segments.push_back(std::make_unique<CWfdiscSegment>(row)); });
+    std::fclose(f);
+
+    std::vector<std::vector<int32_t>> samples;
+    for (auto& seg : segments) {
+        EXPECT_TRUE(seg->OpenDataFile()) << seg->DataFilePath();
+        const int n = seg->ReadSamples(0, 0);
+        samples.push_back(n > 0 ? Chunk(*seg) : std::vector<int32_t>{});
+        seg->CloseDataFile();
+    }
+    fs::current_path(previous);
+
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_STREQ(segments[1]->row().chan, "bhz00");
+    EXPECT_DOUBLE_EQ(segments[1]->row().time, 1117584000.25);
+    EXPECT_EQ(samples[0], (std::vector<int32_t>{-5, -4, -3, -2, -1, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(samples[1], (std::vector<int32_t>{-32768, -1, 0, 1, 32767}));
+    EXPECT_EQ(samples[2], (std::vector<int32_t>{0, 1000, 2000, 3000, 4000, 5000}));
+}
