@@ -156,34 +156,26 @@ void CDataView::AfterWindowChange()
 
 void CDataView::ExpandHorizontal()
 {
-    if (!WindowCommandsAllowed(m_window))
-        return;
-    ScaleWindow(m_window, 2.0 / 3.0);
-    AfterWindowChange();
+    if (ScaleWindow(m_window, 2.0 / 3.0))
+        AfterWindowChange();
 }
 
 void CDataView::ContractHorizontal()
 {
-    if (!WindowCommandsAllowed(m_window))
-        return;
-    ScaleWindow(m_window, 1.5);
-    AfterWindowChange();
+    if (ScaleWindow(m_window, 1.5))
+        AfterWindowChange();
 }
 
 void CDataView::ShiftLeft()
 {
-    if (!WindowCommandsAllowed(m_window))
-        return;
-    ShiftWindow(m_window, -1);
-    AfterWindowChange();
+    if (ShiftWindow(m_window, -1))
+        AfterWindowChange();
 }
 
 void CDataView::ShiftRight()
 {
-    if (!WindowCommandsAllowed(m_window))
-        return;
-    ShiftWindow(m_window, 1);
-    AfterWindowChange();
+    if (ShiftWindow(m_window, 1))
+        AfterWindowChange();
 }
 
 void CDataView::SetTimeWindow()

@@ -17,21 +17,22 @@ void WidenDataRange(DataViewWindow& w)
         w.dataEnd = w.windowEnd;
 }
 
-void ScaleWindow(DataViewWindow& w, double f)
+bool ScaleWindow(DataViewWindow& w, double f)
 {
     if (!WindowCommandsAllowed(w))
-        return;
+        return false;
     const double c = (w.windowStart + w.windowEnd) / 2;
     const double h = (w.windowEnd - w.windowStart) / 2 * f;
     w.windowStart = c - h;
     w.windowEnd = c + h;
     WidenDataRange(w);
+    return true;
 }
 
-void ShiftWindow(DataViewWindow& w, int direction)
+bool ShiftWindow(DataViewWindow& w, int direction)
 {
     if (!WindowCommandsAllowed(w))
-        return;
+        return false;
     const double len = w.windowEnd - w.windowStart;
     if (direction < 0) {
         w.windowStart -= 0.2 * len;
@@ -41,6 +42,7 @@ void ShiftWindow(DataViewWindow& w, int direction)
         w.windowStart = w.windowEnd - len;
     }
     WidenDataRange(w);
+    return true;
 }
 
 void AddSegmentToRange(DataViewWindow& w, double time, double endtime)

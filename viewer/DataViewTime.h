@@ -23,12 +23,13 @@ bool WindowCommandsAllowed(const DataViewWindow& w);
 void WidenDataRange(DataViewWindow& w);
 
 // Scales the window about its centre by f (2/3 expands the view, 1.5 contracts it)
-// and widens the data range. Does nothing unless WindowCommandsAllowed.
-void ScaleWindow(DataViewWindow& w, double f);
+// and widens the data range. Does nothing and returns false unless WindowCommandsAllowed.
+bool ScaleWindow(DataViewWindow& w, double f);
 
 // Moves the window by a fifth of its length, earlier (direction < 0) or later
-// (direction > 0), and widens the data range. Does nothing unless WindowCommandsAllowed.
-void ShiftWindow(DataViewWindow& w, int direction);
+// (direction > 0), and widens the data range. Does nothing and returns false unless
+// WindowCommandsAllowed.
+bool ShiftWindow(DataViewWindow& w, int direction);
 
 // Accumulates the data range over segments, one call per segment: the earliest
 // start and the latest end seen so far.

@@ -52,8 +52,8 @@ TEST(DataViewWindowTest, CommandsDoNothingOnAnUnloadedView)
     EXPECT_EQ(w.windowStart, -1.0);
     EXPECT_EQ(w.windowEnd, -1.0);
     const DataViewWindow before = w;
-    ScaleWindow(w, 1.5);
-    ShiftWindow(w, 1);
+    EXPECT_FALSE(ScaleWindow(w, 1.5));
+    EXPECT_FALSE(ShiftWindow(w, 1));
     EXPECT_EQ(w.windowStart, before.windowStart);
     EXPECT_EQ(w.dataEnd, before.dataEnd);
 }
