@@ -4,7 +4,7 @@
 #include "tap/TapConfig.h"
 #include "wex/wex.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,11 +112,10 @@ bool IsSafeStreamPart(const std::string& text, std::size_t maxLength, bool allow
         return false;
     if (text.find_first_not_of(' ') == std::string::npos)
         return allowBlank;
-    for (const char c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-            return false;
-    }
-    return true;
+    // ASCII only, whatever the locale says a letter is.
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
 }
 
 CStationList::CStationList(std::string iniPath)
