@@ -169,10 +169,9 @@ private:
     bool Receive()
     {
         for (;;) {
-            if (m_run.cancel)
-                return Fail(nullptr);
             int status = WEX_READ_FAILED;
             const WEX_GENERIC_TS* packet = wexReadGenericTS(m_handle.Get(), &status);
+            // A cancel sets the handle's break flag, so it is seen here at the latest.
             if (m_run.cancel)
                 return Fail(nullptr);
             if (status == WEX_READ_COMPLETE || status == WEX_READ_BROKEN)

@@ -4,6 +4,11 @@
 //
 // The worker reaches the window only through FetchUi; the window implements it with
 // queued calls, and blocking queued calls where the worker waits for an answer.
+//
+// A run, as the window drives it: Reset the CTapRun, fill a FetchJob, Start a
+// CFetchThread.  On command 500 Join it, show the results over run.writers when
+// failureFlag is 0, then clear the writers (which closes their files).  A window that
+// closes during a run calls Cancel and then Join.
 #pragma once
 
 #include "tap/StationList.h"
