@@ -208,6 +208,18 @@ TEST(Fetch, WritesTheServersSamplesForTheTickedChannels)
     EXPECT_EQ(LoadTimeWindow(rig.ini).end, kDayStart + 700);
 }
 
+TEST(Fetch, WindowOfOneInstantKeepsTheProgressInRange)
+{
+    // begin == end: the progress ratio divides by zero and must still land on the bar.
+    FetchRig rig(ServerConfig());
+    rig.Tick("ABC", "BHZ", "00");
+    rig.Run(kDayStart + 10, kDayStart + 10);
+    ASSERT_EQ(rig.run.failureFlag, 0);
+    ASSERT_EQ(rig.ui.progress.size(), 1u);
+    EXPECT_EQ(rig.ui.progress[0], 0);
+    rig.ExpectStream(kStreams[0], kDayStart + 10, kDayStart + 10);
+}
+
 TEST(Fetch, ConnectionDroppedMidwayLosesAndRepeatsNothing)
 {
     for (const int dropAfter : {0, 3, 7}) {
