@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -79,6 +80,27 @@ QMessageBox::Icon iconOf(unsigned flags)
     }
 }
 
+// A box without a Cancel button has no way out but its buttons: Escape and
+// the close box do nothing (Qt would otherwise answer No or Abort).
+class ButtonsOnlyFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QFileDialog::Options dialogOptions()
 {
     // Qt's own dialog: the same look and the same answers on every desktop.
@@ -100,8 +122,11 @@ int QtUiServices::messageBox(QWidget* parent, const QString& text, const QString
     }
     box.setDefaultButton(defaultButton);
     const int escapeAnswer = messageBoxEscapeAnswer(flags);
+    ButtonsOnlyFilter buttonsOnly;
     if (escapeAnswer != 0)
         box.setEscapeButton(box.button(buttonOf(escapeAnswer)));
+    else
+        box.installEventFilter(&buttonsOnly);
     box.exec();
     for (int answer : messageBoxAnswers(flags))
         if (box.clickedButton() == box.button(buttonOf(answer)))

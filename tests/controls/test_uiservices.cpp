@@ -75,6 +75,8 @@ TEST(QtUiServices, MessageBoxHasTheFlagsButtonsIconAndAnswers)
 
     WhenBoxShows([](QMessageBox* box) {
         EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        QTest::keyClick(box, Qt::Key_Escape);  // no way out but the buttons
+        EXPECT_TRUE(box->isVisible());
         box->button(QMessageBox::Ignore)->click();
     });
     EXPECT_EQ(services.messageBox(nullptr, "Server i/o error", "Quellor",
