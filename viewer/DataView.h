@@ -31,6 +31,15 @@
 
 class CTextLabel;
 
+// Shows the wait cursor for as long as a redraw runs.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // The two lines of a time-axis label: "hh:mm:ss" over year and day of year ("yyyyddd").
 // False before 1970, where a tick gets no label.
 bool TickLabelLines(double tick, QString& timeOfDay, QString& yearDay);
@@ -192,6 +201,10 @@ public:
     // Paints the picture the screen shows: bitmaps, selection marks and time grid.
     void PaintPicture(QPainter& painter);
 
+    // Command 10000 and 10001 to the frame (the preview strip's rebuild and repaint).
+    void NotifyPreviewRedraw() { emit previewRedrawRequested(); }
+    void NotifyPreviewInvalidate() { emit previewInvalidateRequested(); }
+
 signals:
     // Command 10000 to the frame: rebuild the preview strip's bitmap.
     void previewRedrawRequested();
@@ -203,8 +216,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void NotifyPreviewRedraw() { emit previewRedrawRequested(); }
-    void NotifyPreviewInvalidate() { emit previewInvalidateRequested(); }
     void ClearTable();
     void RedrawEmpty();
     void SetAmpMode(int mode);

@@ -4,7 +4,6 @@
 #include "controls/AnsiVarFont.h"
 #include "display/DisplayTime.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -34,7 +33,7 @@ std::int64_t CDataView::TickStep() const
 
 void CDataView::DrawLabels()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     QImage bitmap = gdi::MakeBitmap(100, m_clientHeight);
     if (!bitmap.isNull()) {
         QPainter painter(&bitmap);
@@ -47,7 +46,6 @@ void CDataView::DrawLabels()
         std::lock_guard<std::mutex> lock(m_bitmapLock);
         m_labelBitmap = bitmap;
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void CDataView::DrawLabel(int displayIndex, gdi::Dc& dc)

@@ -7,6 +7,7 @@
 #include "support/FakeUiServices.h"
 #include "util/wfdiscio.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -41,7 +42,7 @@ public:
 
     void Add(const Segment& s)
     {
-        const std::string dfile = "seg" + std::to_string(m_rows.size()) + ".w";
+        const std::string dfile = "seg" + std::to_string(m_count++) + ".w";
         std::ofstream data(m_dir.filePath(QString::fromStdString(dfile)).toStdString(), std::ios::binary);
         for (std::int32_t v : s.samples) {
             const auto u = static_cast<std::uint32_t>(v);
@@ -76,6 +77,7 @@ public:
 private:
     QTemporaryDir m_dir;
     std::string m_rows;
+    int m_count = 0;
 };
 
 std::vector<std::int32_t> Constant(int n, std::int32_t v)
@@ -200,6 +202,19 @@ TEST_F(DataViewTest, ChannelsAreMatchedExactlyAndRechosenTracesKeepTheirState)
     EXPECT_EQ(view.TraceAt(1).station, "XYZ");
     EXPECT_EQ(view.DisplayList().Count(), 2);
     EXPECT_EQ(view.DisplayList().IsSelected(0), 0);
+}
+
+TEST_F(DataViewTest, SegmentWithoutSampleFileCountsForTheRangeButDrawsNothing)
+{
+    FixtureTable table;
+    table.Add({"ABC", "BHZ", kT0, 1, Constant(100, 0)});
+    table.Add({"ABC", "BHZ", kT0 + 150, 1, Constant(100, 0)});
+    ASSERT_TRUE(QFile::remove(table.Folder() + "/seg1.w"));
+    Load(table);
+    EXPECT_EQ(view.Window().dataEnd, kT0 + 150 + 99 + 1);
+    const std::vector<int> columns = YellowColumns(view.TraceBitmap(), 50);
+    ASSERT_FALSE(columns.empty());
+    EXPECT_LT(columns.back(), 100);  // only the first segment, in the left half
 }
 
 TEST_F(DataViewTest, FailedOpenAndCancelledDialogLeaveTheViewDrawnEmpty)
