@@ -12,20 +12,18 @@
 
 struct SpoolPacketHeader {
     double firstTime = 0;   // epoch seconds of the first sample
-    double lastTime = 0;    // epoch seconds of the last sample
     int32_t sampleCount = 0;
     uint32_t dataBytes = 0; // bytes of data that follow the header
     int16_t rateFactor = 0;
     int16_t rateMultiplier = 0;
     uint8_t dataType = 0;   // the Wex data type code; 3 = 32-bit integers
     uint8_t sampleSize = 0; // bytes per sample on the server: the width written out
-    uint8_t compression = 0;
-    uint8_t reserved = 0;
+    uint8_t reserved[2] = {};
     char station[8] = {};   // NUL-terminated stream name parts
     char channel[4] = {};
     char location[4] = {};
 };
-static_assert(sizeof(SpoolPacketHeader) == 48, "the spool header has no padding");
+static_assert(sizeof(SpoolPacketHeader) == 40, "the spool header has no padding");
 
 inline constexpr int kSpoolHeaderBytes = static_cast<int>(sizeof(SpoolPacketHeader));
 

@@ -55,7 +55,6 @@ SpoolPacketHeader SpoolHeaderOf(const WEX_GENERIC_TS& packet)
 {
     SpoolPacketHeader header;
     header.firstTime = packet.tofs;
-    header.lastTime = packet.tols;
     // A count beyond 32 bits is kept as invalid so that decoding skips the packet.
     header.sampleCount = packet.nsamp > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int32_t>(packet.nsamp);
     header.dataBytes = packet.nbytes;
@@ -63,7 +62,6 @@ SpoolPacketHeader SpoolHeaderOf(const WEX_GENERIC_TS& packet)
     header.rateMultiplier = packet.multiplier;
     header.dataType = packet.datatype;
     header.sampleSize = packet.size;
-    header.compression = packet.compress;
     std::memcpy(header.station, packet.name.sta, sizeof packet.name.sta);
     std::memcpy(header.channel, packet.name.chan, sizeof packet.name.chan);
     std::memcpy(header.location, packet.name.loc, sizeof packet.name.loc);
