@@ -110,8 +110,12 @@ void CDataView::DrawTrace(int displayIndex, gdi::Dc& dc, int axisHeight, const T
         return;
     CTrace& trace = *m_traces[k];
     dc.SetPen(printing ? gdi::kBlack : gdi::kYellow);
-    if (!printing && !m_clipOff)
-        dc.FillRect(strip.left, height - strip.top, strip.right, height - strip.bottom, gdi::kDarkBlue);
+    if (!printing && !m_clipOff) {
+        // The plot's last column lies past the strip's right edge; it is cleared too, so a
+        // trace redrawn alone leaves nothing of its old picture there.
+        const int right = std::max(strip.right, plot.right + 1);
+        dc.FillRect(strip.left, height - strip.top, right, height - strip.bottom, gdi::kDarkBlue);
+    }
     // A window of no length (or not a number) holds no column to draw in.
     if (!(m_window.windowEnd > m_window.windowStart))
         return;

@@ -401,6 +401,22 @@ TEST_F(DataViewTest, LastColumnShowsItsFullExtent)
         EXPECT_EQ(traces.pixel(last, row), kYellowPixel) << row;
 }
 
+TEST_F(DataViewTest, TraceRedrawnAloneLeavesNothingOfItsOldPicture)
+{
+    view.resize(210, 134);
+    FixtureTable table;
+    table.Add({"ABC", "BHZ", kT0, 1, Constant(110, 1500)});
+    view.SetAmpFixed();
+    Load(table);
+    ShowWindow(kT0, kT0 + 109);
+    const QImage before = view.TraceBitmap();
+    const int oldRow = 134 - int(4500 * 97.0 / 6000 + 35.5);
+    ASSERT_EQ(YellowColumns(before, oldRow).size(), 110u);
+    view.ClickLabel(0);
+    view.ExpandVertical();
+    EXPECT_TRUE(YellowColumns(view.TraceBitmap(), oldRow).empty());
+}
+
 TEST_F(DataViewTest, ClippingKeepsValuesInsideTheStripUnlessTurnedOff)
 {
     FixtureTable table;
