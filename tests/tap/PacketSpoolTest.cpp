@@ -41,7 +41,7 @@ protected:
 
 TEST_F(SpoolFile, RecordsComeBackAcrossTheBufferBoundary)
 {
-    // Records of 48 + 4 * n bytes; a few hundred of them span several 512000-byte
+    // Records of a header and 4 * n bytes; a few hundred of them span several 512000-byte
     // buffers with records cut at each boundary.  Some carry no samples at all.
     std::vector<SpoolPacketHeader> headers;
     int64_t total = 0;
