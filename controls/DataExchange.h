@@ -14,7 +14,6 @@
 // focus on its control and abandons the rest of the exchange.
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <functional>
 

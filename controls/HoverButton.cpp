@@ -39,6 +39,8 @@ CHoverButton::CHoverButton(QWidget* parent) : QPushButton(parent)
     // Enter must not press an owner-drawn button just because it has the focus.
     setAutoDefault(false);
     setMouseTracking(true);
+    // The tip shows also while another program's window is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 }
 
 CHoverButton::~CHoverButton() = default;

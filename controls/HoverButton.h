@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QColor>
-#include <QCursor>
 #include <QPixmap>
 #include <QPushButton>
 #include <optional>
