@@ -103,7 +103,9 @@ bool plenClientHandshake(PLEN_HANDLE* ph)
         sockSetSendBuffer(ph->sd, ph->attr.sndbuf);
     if (ph->attr.rcvbuf != 0)
         sockSetRecvBuffer(ph->sd, ph->attr.rcvbuf);
-    snprintf(ph->ident, sizeof ph->ident, "pid%lu@%s", static_cast<unsigned long>(ph->pid), ph->host);
+    // A long host name is cut to the ident's field; the ident only names the peer.
+    int n = snprintf(ph->ident, sizeof ph->ident, "pid%lu@%s", static_cast<unsigned long>(ph->pid), ph->host);
+    (void)n;
     errno = 0;
     return true;
 }

@@ -211,6 +211,9 @@ void plenLogSigPreamble(PLEN_HANDLE* ph, const char* stage, const uint8_t* bytes
 
 // Level of the socket-trouble messages: 3 with the debug flag, 7 without.
 int plenTroubleLevel(PLEN_HANDLE* ph);
+// After a failed wait or transfer call of fn: true when the error is retried (logged
+// "(IGNORED)"); false with the failure logged and the error in errno.
+bool plenRetryOrFail(PLEN_HANDLE* ph, const char* fn, const char* call, int error);
 
 // Closes the handle's socket and traffic log and frees it and its path copy.
 void plenFreeHandle(PLEN_HANDLE* ph);

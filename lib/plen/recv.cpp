@@ -6,17 +6,6 @@
 
 namespace {
 
-bool readFailed(PLEN_HANDLE* ph, const char* call, int error)
-{
-    mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: %s: %s: %s", ph->ident, "read_to", call, wsaErrorText(error));
-    errno = error;
-    return false;
-}
-
-void ignored(PLEN_HANDLE* ph, const char* call, int error)
-{
-    mlogMsg(ph->lp, MLOG_ERR, "%s: %s: %s: %s (IGNORED)", ph->ident, "read_to", call, wsaErrorText(error));
-}
 
 bool recvFailed(PLEN_HANDLE* ph, const char* stage)
 {
@@ -42,22 +31,19 @@ bool read_to(PLEN_HANDLE* ph, uint8_t* buf, size_t count)
             return false;
         }
         if (ready < 0) {
-            int error = errno;
-            if (!plenIgnorableError(error))
-                return readFailed(ph, "select", error);
-            ignored(ph, "select", error);
+            if (!plenRetryOrFail(ph, "read_to", "select", errno))
+                return false;
             continue;
         }
         ssize_t n = sockRecv(ph->sd, buf, count);
         if (n == 0) {
             mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: read: %s", ph->ident, wsaErrorText(WSAECONNRESET));
-            return readFailed(ph, "ReadBytes", WSAECONNRESET);
+            plenRetryOrFail(ph, "read_to", "ReadBytes", WSAECONNRESET);  // a reset is never retried
+            return false;
         }
         if (n < 0) {
-            int error = errno;
-            if (!plenIgnorableError(error))
-                return readFailed(ph, "ReadBytes", error);
-            ignored(ph, "ReadBytes", error);
+            if (!plenRetryOrFail(ph, "read_to", "ReadBytes", errno))
+                return false;
             continue;
         }
         buf += n;

@@ -7,14 +7,8 @@ namespace {
 
 bool writeFailed(PLEN_HANDLE* ph, const char* call, int error)
 {
-    mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: %s: %s: %s", ph->ident, "write_to", call, wsaErrorText(error));
-    errno = error;
+    plenRetryOrFail(ph, "write_to", call, error);  // never retried: timeouts and resets
     return false;
-}
-
-void ignored(PLEN_HANDLE* ph, const char* fn, const char* call, int error)
-{
-    mlogMsg(ph->lp, MLOG_ERR, "%s: %s: %s: %s (IGNORED)", ph->ident, fn, call, wsaErrorText(error));
 }
 
 }  // namespace
@@ -38,20 +32,16 @@ bool write_to(PLEN_HANDLE* ph, const uint8_t* buf, size_t count)
         if (ready == 0)
             return writeFailed(ph, "select", WSAETIMEDOUT);
         if (ready < 0) {
-            int error = errno;
-            if (!plenIgnorableError(error))
-                return writeFailed(ph, "select", error);
-            ignored(ph, "write_to", "select", error);
+            if (!plenRetryOrFail(ph, "write_to", "select", errno))
+                return false;
             continue;
         }
         ssize_t n = sockSend(ph->sd, buf, count);
         if (n == 0)
             return writeFailed(ph, "write", WSAECONNRESET);
         if (n < 0) {
-            int error = errno;
-            if (!plenIgnorableError(error))
-                return writeFailed(ph, "write", error);
-            ignored(ph, "write_to", "write", error);
+            if (!plenRetryOrFail(ph, "write_to", "write", errno))
+                return false;
             continue;
         }
         buf += n;

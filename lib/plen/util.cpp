@@ -1,6 +1,7 @@
 // Error classes, the cancellable delay and the message level of socket trouble.
 #include "plen/plen.h"
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -45,4 +46,15 @@ bool plenDelay(int ms, const std::atomic<unsigned char>* cancel)
 int plenTroubleLevel(PLEN_HANDLE* ph)
 {
     return ph != nullptr && ph->debug ? MLOG_ERR : MLOG_DEBUG;
+}
+
+bool plenRetryOrFail(PLEN_HANDLE* ph, const char* fn, const char* call, int error)
+{
+    if (plenIgnorableError(error)) {
+        mlogMsg(ph->lp, MLOG_ERR, "%s: %s: %s: %s (IGNORED)", ph->ident, fn, call, wsaErrorText(error));
+        return true;
+    }
+    mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: %s: %s: %s", ph->ident, fn, call, wsaErrorText(error));
+    errno = error;
+    return false;
 }

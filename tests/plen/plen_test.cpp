@@ -282,8 +282,9 @@ TEST_F(PlenPair, HandshakeReplies)
         EXPECT_EQ(h.attr.timeout, c.timeout) << c.what;
         EXPECT_EQ(h.attr.sndbuf, c.sndbuf) << c.what;
         EXPECT_EQ(h.attr.rcvbuf, c.rcvbuf) << c.what;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(std::string(h.ident), "pid" + std::to_string(c.pid) + "@peer") << c.what;
+        }
         Bytes sent = peerRead(16 + 52 + 8);
         ASSERT_EQ(sent.size(), 76u) << c.what;
         EXPECT_EQ(sent[11], 1) << c.what;  // a handshake frame went out first

@@ -162,8 +162,9 @@ TEST_F(WexClient, HandshakeAndDefaultRequestBytes)
         EXPECT_EQ(be32(b.data() + 4), i + 1) << "sequence number";
         EXPECT_EQ(be32(b.data() + 8), order[i].type);
         EXPECT_EQ(be32(b.data() + 12), order[i].len);
-        if (i < 3)
+        if (i < 3) {
             EXPECT_EQ(be32(b.data() + 16), values[i]);
+        }
     }
     const uint8_t* req = frames[4].bytes.data() + 16;
     EXPECT_EQ(0, memcmp(req, "*\0\0\0\0\0\0*\0\0*\0", 12));
