@@ -2,6 +2,7 @@
 #include "plen/plen.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -103,9 +104,12 @@ bool plenClientHandshake(PLEN_HANDLE* ph)
         sockSetSendBuffer(ph->sd, ph->attr.sndbuf);
     if (ph->attr.rcvbuf != 0)
         sockSetRecvBuffer(ph->sd, ph->attr.rcvbuf);
-    // A long host name is cut to the ident's field; the ident only names the peer.
-    int n = snprintf(ph->ident, sizeof ph->ident, "pid%lu@%s", static_cast<unsigned long>(ph->pid), ph->host);
-    (void)n;
+    // Formatted whole, then cut to the ident's field: the ident only names the peer.
+    char ident[PLEN_PEERIDENTLEN + 16];
+    snprintf(ident, sizeof ident, "pid%lu@%s", static_cast<unsigned long>(ph->pid), ph->host);
+    size_t len = strnlen(ident, sizeof ph->ident - 1);
+    memcpy(ph->ident, ident, len);
+    ph->ident[len] = '\0';
     errno = 0;
     return true;
 }
