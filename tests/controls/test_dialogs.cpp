@@ -231,3 +231,29 @@ TEST_F(IntegerExchangeTest, AFailedStepShowsItsMessageSelectsTheEditAndStops)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Resources, AProgramsOwnPicturesComeBeforeTheControlsOnes)
+{
+    const QPixmap icon = LoadIconResource(137);
+    EXPECT_EQ(icon.size(), QSize(8, 6));
+    EXPECT_TRUE(LoadIconResource(138).isNull());
+
+    QCursor cursor;
+    ASSERT_TRUE(LoadCursorResource(135, &cursor));  // the program's own
+    EXPECT_EQ(cursor.hotSpot(), QPoint(1, 2));
+    ASSERT_TRUE(LoadCursorResource(136, &cursor));  // the controls' hand
+    EXPECT_EQ(cursor.hotSpot(), QPoint(6, 0));
+    EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
+    EXPECT_FALSE(LoadCursorResource(137, &cursor));
+
+    const QList<QPixmap> boxes = LoadCheckBoxImages();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].size(), QSize(16, 16));
+    EXPECT_EQ(boxes[0].toImage().pixel(0, 0), 0u);  // red is see-through
+
+    EXPECT_EQ(LoadStringResource(31999), "");
+}
+
+}  // namespace

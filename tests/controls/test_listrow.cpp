@@ -173,3 +173,16 @@ TEST(DrawCellText, TextStaysInsideItsCellEvenWhenNotShortened)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AnsiVarFont, IsDejaVuSansWithTheOriginalLineHeight)
+{
+    // Without the font package another face would stand in silently and every
+    // layout and measured table would shift.
+    const QFont font = ansiVarFont();
+    EXPECT_EQ(QFontInfo(font).family(), "DejaVu Sans");
+    EXPECT_EQ(QFontMetrics(font).height(), 13);
+}
+
+}  // namespace
