@@ -5,7 +5,7 @@
 // marks and the dotted time grid.
 //
 // Geometry: W and H are the client width and height; the label column is x 0 to 99,
-// the trace area x 100 to W - 1, the time axis a band of axisHeight() rows at the
+// the trace area x 100 to W - 1, the time axis a band of AxisHeight() rows at the
 // bottom. Trace geometry counts y upward from the bottom; a y is drawn at row H - y.
 #pragma once
 

@@ -174,6 +174,24 @@ TEST_F(DataViewTest, WindowStartsAtTheDataAndIsCutToTheSampleCountLimit)
     view.Fit();
     EXPECT_DOUBLE_EQ(view.Window().windowEnd, kT0 + 601);
     EXPECT_EQ(view.TablePath(), path);
+
+    // The set-time dialog is offered whole seconds and its answer is taken as it is.
+    view.Window().windowStart = kT0 + 0.75;
+    double offeredStart = 0;
+    double offeredDuration = 0;
+    view.SetTimeWindowChooser([&](QWidget*, double& start, double& duration) {
+        offeredStart = start;
+        offeredDuration = duration;
+        start = kT0 + 100;
+        duration = 30;
+        return true;
+    });
+    view.SetTimeWindow();
+    EXPECT_EQ(offeredStart, kT0);
+    EXPECT_EQ(offeredDuration, 600);
+    EXPECT_EQ(view.Window().windowStart, kT0 + 100);
+    EXPECT_EQ(view.Window().windowEnd, kT0 + 130);
+    EXPECT_EQ(view.Window().dataStart, kT0 - 1);
 }
 
 TEST_F(DataViewTest, ChannelsAreMatchedExactlyAndRechosenTracesKeepTheirState)
