@@ -111,15 +111,7 @@ struct FetchRig {
         WexFetchThread(job, run, ui);
     }
 
-    std::vector<std::string> TableLines() const
-    {
-        const std::string text = ReadWholeFile(job.wfdiscPath);
-        std::vector<std::string> lines;
-        for (std::size_t at = 0; at + 284 <= text.size(); at += 284)
-            lines.push_back(text.substr(at, 284));
-        EXPECT_EQ(text.size() % 284, 0u);
-        return lines;
-    }
+    std::vector<std::string> TableLines() const { return ReadTableLines(job.wfdiscPath); }
 
     // Checks that the stream's sample file holds exactly the server's samples of
     // [begin, end], little-endian 32-bit, and that the table names it in one row.

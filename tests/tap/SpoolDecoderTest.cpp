@@ -75,14 +75,10 @@ public:
 
     std::vector<TableRow> Rows() const
     {
-        const std::string text = ReadWholeFile(Table());
         std::vector<TableRow> rows;
-        for (std::size_t at = 0; at + 284 <= text.size(); at += 284) {
-            const std::string line = text.substr(at, 284);
+        for (const std::string& line : ReadTableLines(Table()))
             rows.push_back({line.substr(7, 8), std::stod(line.substr(16, 17)), std::stoi(line.substr(79, 8)),
                             std::stod(line.substr(88, 11)), line.substr(143, 2), std::stoll(line.substr(246, 10))});
-        }
-        EXPECT_EQ(text.size() % 284, 0u);
         return rows;
     }
 

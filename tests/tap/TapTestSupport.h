@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {
@@ -49,4 +50,18 @@ inline void WriteWholeFile(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// The lines of a wfdisc table, each its 283 characters and the line feed; a table
+// whose size is not a whole number of lines gives no lines at all.
+inline std::vector<std::string> ReadTableLines(const std::string& path)
+{
+    constexpr std::size_t kLineBytes = 284;
+    const std::string text = ReadWholeFile(path);
+    std::vector<std::string> lines;
+    if (text.size() % kLineBytes != 0)
+        return lines;
+    for (std::size_t at = 0; at < text.size(); at += kLineBytes)
+        lines.push_back(text.substr(at, kLineBytes));
+    return lines;
 }
