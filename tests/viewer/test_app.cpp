@@ -71,6 +71,11 @@ struct CommandLineCase {
     bool openTable;
 };
 
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << '"' << c.arguments.join(QLatin1Char(' ')).toStdString() << '"';
+}
+
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLineTest, SwitchesBeginWithADashAndTheFirstOtherArgumentIsThePath)

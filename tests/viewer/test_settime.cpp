@@ -114,6 +114,11 @@ struct OkCase {
     double expectedStart;
 };
 
+void PrintTo(const OkCase& c, std::ostream* os)
+{
+    *os << c.start << " for " << c.duration << " s";
+}
+
 class SetTimeOkTest : public SetTimeDlgTest, public testing::WithParamInterface<OkCase> {};
 
 TEST_P(SetTimeOkTest, OkTakesAReadableStartAndADurationAbove0)

@@ -18,6 +18,11 @@ struct FormatCase {
     const char* text;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.time << " layout " << c.layout;
+}
+
 class FormatViewerTimeTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatViewerTimeTest, GivesTheLayoutsText)
@@ -40,6 +45,11 @@ struct ParseCase {
     int layout;
     double time;  // -1: refused
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" layout " << c.layout;
+}
 
 class ParseUserTimeTest : public testing::TestWithParam<ParseCase> {};
 
