@@ -82,7 +82,9 @@ bool appendStreamReq(WEX_HANDLE* h)
     if (h->ackList.count == 0)
         h->ackType = h->frame.type;
     if (h->frame.type != h->ackType || !utilListAppend(&h->ackList, &req, sizeof req)) {
-        wexLogMsg(h, MLOG_ERR, "%s: wexAppendStreamReq: %s", kAckPrefix, wsaErrorText(errno));
+        int error = h->frame.type != h->ackType ? WSAEPROTOTYPE : WSAEINVAL;
+        wexLogMsg(h, MLOG_ERR, "%s: wexAppendStreamReq: %s", kAckPrefix, wsaErrorText(error));
+        errno = error;
         return false;
     }
     return true;

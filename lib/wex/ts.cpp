@@ -206,6 +206,7 @@ WEX_GENERIC_TS* takePacket(WEX_HANDLE* h, int* status)
     if (wexUnpackGenericTS(h->frame.payload, h->frame.len, h->raw) < 0) {
         wexLogMsg(h, MLOG_ERR, "%s: %s: unusable packet of %lu bytes", "wexReadGenericTS", plenPeerIdent(h->ph),
                   static_cast<unsigned long>(h->frame.len));
+        errno = WSAEINVAL;
         return nullptr;
     }
     wexUpdateStreamRequest(h, h->raw);

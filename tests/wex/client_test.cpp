@@ -485,3 +485,48 @@ TEST_F(WexClient, ConnectionRefusals)
 }
 
 }  // namespace
+
+namespace {
+
+// The demo set-up: the station file, live data up to now, the default request.
+TEST(WexDemoServer, LiveDataFromTheStationFile)
+{
+    WexServerConfig cfg;
+    std::string error;
+    ASSERT_TRUE(wexServerReadStations(std::string(OVU_TEST_DATA_DIR) + "/wexserver/stations.txt", &cfg.streams, &error))
+        << error;
+    ASSERT_EQ(cfg.streams.size(), 9u);
+    EXPECT_EQ(cfg.streams[0].loc, "  ");
+    EXPECT_EQ(cfg.streams[3].loc, "00");
+    EXPECT_EQ(cfg.streams[8].rate, 40);
+
+    double now = double(std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count());
+    cfg.live = true;
+    cfg.dataBegin = now - 3600;
+    WexServer server(cfg);
+    ASSERT_TRUE(server.start(0));
+    WEX_PARAMS params;
+    wexInitDefaultParams(&params);
+    params.port = server.port();
+    WEX_HANDLE* h = wexInitiateDataRequest("127.0.0.1", &params, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->dreq.nstreams, 9u);
+    int status = -1;
+    WEX_GENERIC_TS* ts = wexReadGenericTS(h, &status);
+    ASSERT_NE(ts, nullptr);
+    EXPECT_NEAR(ts->tols, now, 15.0);  // the newest data
+    wexClose(h);
+
+    std::string bad = std::string(OVU_BINARY_DIR) + "/wexserver_bad_stations.txt";
+    FILE* f = fopen(bad.c_str(), "w");
+    fputs("GOOD BHZ -- 100\nBAD BHZ\n", f);
+    fclose(f);
+    std::vector<WexServerStream> streams;
+    EXPECT_FALSE(wexServerReadStations(bad, &streams, &error));
+    EXPECT_NE(error.find(":2:"), std::string::npos) << error;
+    remove(bad.c_str());
+}
+
+}  // namespace
