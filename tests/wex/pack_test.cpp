@@ -1,6 +1,7 @@
 // Wire forms, stream names and sample intervals of the Wex records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,6 +271,50 @@ TEST(WexNames, SampleInterval)
     for (Case c : {Case{40, 1, 0.025}, Case{-10, 1, 10.0}, Case{20, -2, 0.1}, Case{100, 1, 0.01},
                    Case{-2, -4, 0.5}, Case{0, 1, 0.0}, Case{40, 0, 0.0}, Case{0, 0, 0.0}})
         EXPECT_DOUBLE_EQ(wexSampleInterval(c.f, c.m), c.interval) << c.f << " " << c.m;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WexResume, PacketMovesItsStreamAndDecidesCompletion)
+{
+    struct Case {
+        const char* what;
+        uint32_t policy;
+        double end, tols;
+        int16_t factor;
+        double begin;
+        uint32_t status;
+    };
+    const double t = 1700000000.0;
+    const Case cases[] = {
+        {"last sample before the end", 2, t + 10, t + 9.99, 100, t + 10, 2},
+        {"last sample at the end", 2, t + 10, t + 10, 100, t + 10.01, 1},
+        {"open end never completes", 2, -4.0, t + 1e6, 100, t + 1e6 + 0.01, 2},
+        {"newest data policy", 3, t + 10, t + 20, 100, -3.0, 2},
+        {"unknown rate still moves past the sample", 2, t + 10, t + 10, 0, std::nextafter(t + 10, 2 * t), 1},
+    };
+    for (const Case& c : cases) {
+        auto* h = new WEX_HANDLE{};
+        wexInitDataRequest(&h->dreq);
+        h->dreq.policy = c.policy;
+        WEX_STREAM_REQUEST streams[2] = {{name("OTHER", "BHZ", "  "), t, c.end, 2},
+                                         {name("STA", "BHZ", "  "), t, c.end, 2}};
+        h->dreq.streams = streams;
+        h->dreq.nstreams = 2;
+        WEX_GENERIC_TS ts{};
+        ts.name = name("STA", "BHZ", "  ");
+        ts.name.sta[6] = 'Q';  // stale byte after the NUL must not hide the stream
+        ts.factor = c.factor;
+        ts.multiplier = 1;
+        ts.tols = c.tols;
+        wexUpdateStreamRequest(h, &ts);
+        EXPECT_DOUBLE_EQ(streams[1].begin, c.begin) << c.what;
+        EXPECT_EQ(streams[1].status, c.status) << c.what;
+        EXPECT_EQ(streams[0].begin, t) << c.what;
+        delete h;
+    }
 }
 
 }  // namespace
