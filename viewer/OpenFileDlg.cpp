@@ -1,6 +1,7 @@
 #include "OpenFileDlg.h"
 
 #include "WfdiscSegment.h"
+#include "controls/AnsiVarFont.h"
 #include "controls/ReportList.h"
 #include "controls/UiServices.h"
 #include "display/DisplayTime.h"
@@ -45,6 +46,7 @@ OpenFileDlg::OpenFileDlg(QWidget* parent)
     setDefaultSuffix(QStringLiteral("wfdisc"));
     setNameFilters(qtFileFilter(QStringLiteral("wfdisc files|*.wfdisc|All files|*.*||")).split(QStringLiteral(";;")));
     setWindowTitle(QStringLiteral("Select .wfdisc file name"));
+    setFont(ansiVarFont());
 
     m_preview = new CReportList(this);
     m_preview->setObjectName(QStringLiteral("1002"));

@@ -1,5 +1,6 @@
 #include "PrintDlg.h"
 
+#include "controls/AnsiVarFont.h"
 #include "controls/UiServices.h"
 
 #include <QComboBox>
@@ -46,6 +47,7 @@ CPrintDlg::CPrintDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("1538"));
     setWindowTitle(QStringLiteral("Print"));
+    setFont(ansiVarFont());
 
     m_printers = new QComboBox(this);
     m_printers->setObjectName(QStringLiteral("printer"));

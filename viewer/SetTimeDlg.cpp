@@ -2,6 +2,7 @@
 
 #include "MSMask.h"
 #include "TimeTexts.h"
+#include "controls/AnsiVarFont.h"
 #include "controls/DataExchange.h"
 #include "controls/UiServices.h"
 
@@ -42,6 +43,7 @@ CSetTimeDlg::CSetTimeDlg(double start, int durationSeconds, QWidget* parent)
 {
     setObjectName(QStringLiteral("134"));
     setWindowTitle(QStringLiteral("Set start time & duration"));
+    setFont(ansiVarFont());
 
     m_monthDay = MakeTimeField(this, "1004", "##.##.#### ##:##:##");
     m_yearDay = MakeTimeField(this, "1009", "####.###-##:##:##");
