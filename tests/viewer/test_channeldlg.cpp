@@ -6,22 +6,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <cstring>
 
 #include "controls/ReportList.h"
-#include "util/wfdiscio.h"
+#include "tests/viewer/RowFixtures.h"
 #include "viewer/ChannelSelectDlg.h"
 
 namespace {
-
-WfdiscRow Row(const char* sta, const char* chan, float rate)
-{
-    WfdiscRow r = WFDISC_NULL_ROW;
-    std::strcpy(r.sta, sta);
-    std::strcpy(r.chan, chan);
-    r.samprate = rate;
-    return r;
-}
 
 class ChannelDialog : public ::testing::Test {
 protected:
@@ -75,7 +65,7 @@ protected:
 
 TEST_F(ChannelDialog, ShowsTheCatalogue)
 {
-    Load({Row("ABC", "BHZ", 20), Row("ABC", "BHN", 0), Row("XYZ", "LHZ", 1.5f)});
+    Load({StationRow("ABC", "BHZ", 20), StationRow("ABC", "BHN", 0), StationRow("XYZ", "LHZ", 1.5f)});
     EXPECT_EQ(dlg.windowTitle(), "Select channels for visualization");
     EXPECT_EQ(dlg.objectName(), "130");
     for (const auto& [id, text] : {std::pair{"1", "OK"}, {"2", "Cancel"}, {"1003", "Select All"},
@@ -103,7 +93,7 @@ TEST_F(ChannelDialog, ShowsTheCatalogue)
 
 TEST_F(ChannelDialog, TheCheckIconTogglesTheMarkAndTheNameDoesNot)
 {
-    Load({Row("ABC", "BHZ", 20), Row("ABC", "BHN", 20)});
+    Load({StationRow("ABC", "BHZ", 20), StationRow("ABC", "BHN", 20)});
     Click(channels, 1, 60);
     EXPECT_EQ(dlg.Catalog().Channel(0, 1).selected, 1) << "a click on the name";
 
@@ -117,7 +107,7 @@ TEST_F(ChannelDialog, TheCheckIconTogglesTheMarkAndTheNameDoesNot)
 
 TEST_F(ChannelDialog, SelectAllReachesStationsNotShown)
 {
-    Load({Row("ABC", "BHZ", 20), Row("XYZ", "BHZ", 20), Row("XYZ", "BHN", 20)});
+    Load({StationRow("ABC", "BHZ", 20), StationRow("XYZ", "BHZ", 20), StationRow("XYZ", "BHN", 20)});
     ClickButton("1004");
     EXPECT_EQ(ChannelRows(), (QStringList{"BHZ 20.000 1"}));
     Click(stations, 1, 20);
@@ -132,7 +122,7 @@ TEST_F(ChannelDialog, SelectAllReachesStationsNotShown)
 
 TEST_F(ChannelDialog, StationsDifferingInCaseShareTheFirstOnesChannels)
 {
-    Load({Row("ABC", "BHZ", 20), Row("abc", "LHZ", 1)});
+    Load({StationRow("ABC", "BHZ", 20), StationRow("abc", "LHZ", 1)});
     EXPECT_EQ(StationRows(), (QStringList{"ABC", "abc"}));
     Click(stations, 1, 20);
     EXPECT_EQ(ChannelRows(), (QStringList{"BHZ 20.000 2"}));
@@ -154,7 +144,7 @@ TEST_F(ChannelDialog, OkAndCancelEndTheModalRun)
 
     for (const auto& [id, result] : {std::pair{"1", int(QDialog::Accepted)}, {"2", int(QDialog::Rejected)}}) {
         CChannelSelectDlg modal;
-        modal.Catalog().AddRow(Row("ABC", "BHZ", 20));
+        modal.Catalog().AddRow(StationRow("ABC", "BHZ", 20));
         QTimer::singleShot(0, &modal, [&modal, id = id] { modal.findChild<QPushButton*>(id)->click(); });
         EXPECT_EQ(modal.exec(), result) << id;
         EXPECT_EQ(modal.Catalog().StationCount(), 1);

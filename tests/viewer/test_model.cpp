@@ -1,25 +1,16 @@
 // The station catalogue, traces and the display list.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/viewer/RowFixtures.h"
 #include "viewer/DisplayList.h"
 #include "viewer/StationCatalog.h"
 #include "viewer/Trace.h"
 
 namespace {
-
-WfdiscRow Row(const char* sta, const char* chan, float rate)
-{
-    WfdiscRow r = WFDISC_NULL_ROW;
-    std::strcpy(r.sta, sta);
-    std::strcpy(r.chan, chan);
-    r.samprate = rate;
-    return r;
-}
 
 // The catalogue as "STA:CHAN/rate/selected" texts in order.
 std::vector<std::string> Entries(const CStationCatalog& c)
@@ -67,8 +58,9 @@ CDisplayList ListOf(int n)
 TEST(StationCatalog, StationsExactChannelsIgnoringCase)
 {
     CStationCatalog c;
-    for (const WfdiscRow& r : {Row("ABC", "BHZ", 20), Row("ABC", "bhz", 40), Row("ABC", "BHN", 20),
-                               Row("XYZ", "BHZ", 100), Row("abc", "BHZ", 1)})
+    for (const WfdiscRow& r : {StationRow("ABC", "BHZ", 20), StationRow("ABC", "bhz", 40),
+                               StationRow("ABC", "BHN", 20), StationRow("XYZ", "BHZ", 100),
+                               StationRow("abc", "BHZ", 1)})
         c.AddRow(r);
     EXPECT_EQ(Entries(c), (std::vector<std::string>{"ABC:BHZ/20/1", "ABC:BHN/20/1", "XYZ:BHZ/100/1",
                                                     "abc:BHZ/1/1"}));
@@ -77,12 +69,12 @@ TEST(StationCatalog, StationsExactChannelsIgnoringCase)
 TEST(StationCatalog, CopyFromReplacesEverything)
 {
     CStationCatalog source;
-    source.AddRow(Row("ABC", "BHZ", 20));
-    source.AddRow(Row("ABC", "BHN", 40));
+    source.AddRow(StationRow("ABC", "BHZ", 20));
+    source.AddRow(StationRow("ABC", "BHN", 40));
     source.Channel(0, 1).selected = 0;
 
     CStationCatalog copy;
-    copy.AddRow(Row("OLD", "LHZ", 1));
+    copy.AddRow(StationRow("OLD", "LHZ", 1));
     copy.CopyFrom(source);
     EXPECT_EQ(Entries(copy), Entries(source));
     copy.Channel(0, 0).selected = 0;
@@ -103,7 +95,7 @@ TEST(Trace, StartsWithDefaultRangeAndOwnsSegmentCopies)
     EXPECT_EQ(t.savedMax, 3000);
     EXPECT_EQ(t.SegmentCount(), 0);
 
-    WfdiscRow row = Row("ABC", "BHZ", 20);
+    WfdiscRow row = StationRow("ABC", "BHZ", 20);
     row.nsamp = 5;
     t.AddSegment(row);
     row.nsamp = 6;

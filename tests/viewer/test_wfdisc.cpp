@@ -15,17 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The line the taps write, built here with the writer's format so the parser is
-// checked against the format itself rather than against a second implementation.
+// The line the taps write, made by the writer's own formatter.
 std::string FormatLine(const WfdiscRow& r)
 {
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "%-6.6s %-8.8s %17.5lf %8ld %8ld %8ld %17.5lf %8ld %11.7f %16.6f %16.6f %-6.6s %c %-2.2s %c "
-                  "%-64.64s %-32.32s %10lld %8ld %-17.17s\n",
-                  r.sta, r.chan, r.time, long(r.wfid), long(r.chanid), long(r.jdate), r.endtime, long(r.nsamp),
-                  double(r.samprate), double(r.calib), double(r.calper), r.instype, r.segtype, r.datatype, r.clip,
-                  r.dir, r.dfile, static_cast<long long>(r.foff), long(r.commid), r.lddate);
+    char text[WFDISC_LINE_BYTES + 1];
+    EXPECT_EQ(wfdiscFormatLine(&r, text, sizeof text), int(WFDISC_LINE_BYTES));
     return text;
 }
 
