@@ -46,7 +46,7 @@ bool allocStreams(WEX_DATA_REQUEST* dreq, uint32_t count)
     return true;
 }
 
-bool copyStreamListToDataRequest(UTIL_LIST* list, WEX_DATA_REQUEST* dreq)
+bool wexCopyStreamListToDataRequest(UTIL_LIST* list, WEX_DATA_REQUEST* dreq)
 {
     if (!allocStreams(dreq, static_cast<uint32_t>(list->count)))
         return false;
@@ -74,7 +74,7 @@ bool takeSeqno(const PLEN_FRAME& frame, WEX_SEQNO* seqno)
     return true;
 }
 
-bool appendStreamReq(WEX_HANDLE* h)
+bool wexAppendStreamReq(WEX_HANDLE* h)
 {
     WEX_STREAM_REQUEST req{};
     wexUnpackStreamReq(h->frame.payload, &req);
@@ -133,7 +133,7 @@ int takeAckFrame(WEX_HANDLE* h, int* status)
     case WEX_TYPE_STREAM_REQ:
         if (f.len != WEX_STREAM_REQ_LEN)
             ok = false;
-        else if (!appendStreamReq(h)) {
+        else if (!wexAppendStreamReq(h)) {
             ackFailed(status, WEX_ACK_INTERNAL, errno);
             return -1;
         }
@@ -167,7 +167,7 @@ bool receiveAcknowledgment(WEX_HANDLE* h, int* status)
         if (more == 0)
             break;
     }
-    if (!copyStreamListToDataRequest(&h->ackList, &h->dreq)) {
+    if (!wexCopyStreamListToDataRequest(&h->ackList, &h->dreq)) {
         wexLogMsg(h, MLOG_ERR, "%s: wexCopyStreamListToDataRequest: %s", kAckPrefix, wsaErrorText(WSAEINVAL));
         return ackFailed(status, WEX_ACK_INTERNAL, WSAEINVAL);
     }

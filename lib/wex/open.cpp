@@ -34,7 +34,7 @@ bool copyAttributes(WEX_HANDLE* h, const PLEN_ATTR* attr)
 
 }  // namespace
 
-WEX_HANDLE* wexOpenHandle(const char* server, int port, const PLEN_ATTR* attr, MLOG* lp, int debug)
+WEX_HANDLE* wexCreateHandle(const char* server, int port, const PLEN_ATTR* attr, MLOG* lp, int debug)
 {
     if (server == nullptr) {
         errno = WSAEINVAL;
@@ -61,13 +61,17 @@ WEX_HANDLE* wexOpenHandle(const char* server, int port, const PLEN_ATTR* attr, M
         errno = WSAEINVAL;
         return nullptr;
     }
-    h->ph = plenOpen(h->server, port, &h->attr, lp, debug);
-    if (h->ph == nullptr) {
-        int error = errno;
-        freeHandle(h);
-        errno = error;
+    return h;
+}
+
+WEX_HANDLE* wexOpenHandle(const char* server, int port, const PLEN_ATTR* attr, MLOG* lp, int debug)
+{
+    WEX_HANDLE* h = wexCreateHandle(server, port, attr, lp, debug);
+    if (h == nullptr)
         return nullptr;
-    }
+    h->ph = plenOpen(h->server, port, &h->attr, lp, debug);
+    if (h->ph == nullptr)
+        return wexClose(h);
     return h;
 }
 

@@ -252,6 +252,8 @@ bool wexInitDefaultParams(WEX_PARAMS* params);
 // An open handle to server (NULL = this machine) with params (NULL = defaults).
 WEX_HANDLE* wexConnect(const char* server, WEX_PARAMS* params);
 WEX_HANDLE* wexOpenHandle(const char* server, int port, const PLEN_ATTR* attr, MLOG* lp, int debug);
+// The same handle without a connection yet (ph NULL), for a caller that supplies one.
+WEX_HANDLE* wexCreateHandle(const char* server, int port, const PLEN_ATTR* attr, MLOG* lp, int debug);
 // Closes the connection and frees the handle with everything it owns; NULL.
 WEX_HANDLE* wexClose(WEX_HANDLE* h);
 
