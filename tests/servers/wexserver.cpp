@@ -10,6 +10,7 @@
 #include <list>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -116,9 +117,11 @@ uint64_t mix(uint64_t x)
 uint64_t nameHash(const WexServerStream& s)
 {
     uint64_t h = 1469598103934665603ULL;
-    for (const std::string* f : {&s.sta, &s.chan, &s.loc})
-        for (char c : *f + "|")
+    for (const std::string* f : {&s.sta, &s.chan, &s.loc}) {
+        for (char c : *f)
             h = (h ^ uint8_t(c)) * 1099511628211ULL;
+        h = (h ^ uint8_t('|')) * 1099511628211ULL;
+    }
     return h;
 }
 
@@ -187,18 +190,27 @@ bool wexServerReadStations(const std::string& path, std::vector<WexServerStream>
     return true;
 }
 
-int32_t wexServerSample(const WexServerStream& s, int64_t k)
+namespace {
+
+// The sample of a stream whose name hashes to h at index k.
+int32_t sampleAt(uint64_t h, int rate, int64_t k)
 {
     // A microseism of about 6 s, a slower swell of about 17 s and some noise: enough
     // shape for a trace to look like a seismogram, cheap enough for a day of data.
     const auto& sine = sineTable();
-    uint64_t h = nameHash(s);
-    int64_t p1 = k * 1024 / (int64_t(s.rate) * 6) + int64_t(h & 1023);
-    int64_t p2 = k * 1024 / (int64_t(s.rate) * 17) + int64_t((h >> 10) & 1023);
+    int64_t p1 = k * 1024 / (int64_t(rate) * 6) + int64_t(h & 1023);
+    int64_t p2 = k * 1024 / (int64_t(rate) * 17) + int64_t((h >> 10) & 1023);
     int32_t micro = int32_t((int64_t(sine[p1 & 1023]) * 3000) >> 15);
     int32_t swell = int32_t((int64_t(sine[p2 & 1023]) * 800) >> 15);
     int32_t noise = int32_t(mix(h ^ uint64_t(k)) % 201) - 100;
     return micro + swell + noise + int32_t((h >> 20) % 500);
+}
+
+}  // namespace
+
+int32_t wexServerSample(const WexServerStream& s, int64_t k)
+{
+    return sampleAt(nameHash(s), s.rate, k);
 }
 
 struct WexServer::Impl {
@@ -587,8 +599,9 @@ std::vector<uint8_t> Session::packetPayload(const StreamPlan& p, int64_t n)
 {
     const auto& s = *p.stream;
     samples_.resize(size_t(n));
+    const uint64_t h = nameHash(s);
     for (int64_t i = 0; i < n; ++i)
-        samples_[size_t(i)] = wexServerSample(s, p.next + i);
+        samples_[size_t(i)] = sampleAt(h, s.rate, p.next + i);
     std::vector<uint8_t> data;
     bool compressed = request_.compression == 2;
     if (compressed) {
@@ -707,6 +720,10 @@ void WexServer::Impl::acceptLoop()
         int fd = ::accept(listenFd, nullptr, nullptr);
         if (fd < 0)
             continue;
+        // Frames go out whole; holding a small one back for an acknowledgment only
+        // slows a stream of packets down.
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::lock_guard<std::mutex> lock(mu);
         int index = int(recorded.size());
         recorded.emplace_back();
