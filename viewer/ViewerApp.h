@@ -73,7 +73,12 @@ CommandLineOpen DecideCommandLineOpen(const ViewerCommandLine& commandLine);
 
 // Command 700's whole work for the frame: asks for a table (askForTable), or makes the
 // table's folder current and hands its absolute path to loadTable, or shows
-// "File '%s'not found" and closes the frame, which ends the program.
+// "File '%s'not found" and closes the frame, which ends the program. The frame's
+// handler reads:
+//     auto load = [this](const QString& path) { m_view.LoadWfdisc(path); };
+//     OpenCommandLineTable(app->CommandLine(), this,
+//                          [&] { const QString p = AskForWfdiscTable(this); if (!p.isEmpty()) load(p); },
+//                          load);
 void OpenCommandLineTable(const ViewerCommandLine& commandLine, QWidget* frame,
                           const std::function<void()>& askForTable,
                           const std::function<void(const QString&)>& loadTable);
