@@ -65,7 +65,14 @@ Outcome reconnect(WEX_HANDLE* h, int* fruitless)
         if (++*fruitless >= WEX_MAX_FRUITLESS_TRIES)
             break;
     }
-    wexClearDataRequest(&copy);
+    if (outcome == GOT_FRAME) {
+        wexClearDataRequest(&copy);
+    } else {
+        // A failed acknowledgment has emptied the active request; the copy keeps every
+        // resume point for the caller's next read.
+        wexClearDataRequest(&h->dreq);
+        h->dreq = copy;
+    }
     return broken(h) ? BROKEN : outcome;
 }
 

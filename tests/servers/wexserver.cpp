@@ -531,6 +531,9 @@ bool Session::acknowledge(std::vector<StreamPlan>& plans)
             plans.push_back({&s, std::max(first, heldBegin(s.rate)), last, want.begin, want.end});
         }
     }
+    bool alert = faults.requestAlert >= 0 && index_ >= faults.requestAlertFromConnection;
+    if (alert && faults.requestAlertFirst)
+        plans.clear();
     if (!sendU32(1004, request_.format) || !sendU32(1005, request_.compression) || !sendU32(1006, request_.policy))
         return false;
     if (faults.ackUnexpectedType && !send(kTimeSeries, std::vector<uint8_t>(64, 0)))
@@ -549,7 +552,7 @@ bool Session::acknowledge(std::vector<StreamPlan>& plans)
         if (i == 0 && faults.ackHeartbeat && !send(kHeartbeat))
             return false;
     }
-    if (faults.requestAlert >= 0 && index_ >= faults.requestAlertFromConnection) {
+    if (alert) {
         sendU32(kAlert, uint32_t(faults.requestAlert));
         closedWithin(1000);  // the client hangs up; give it the chance before closing
         return false;

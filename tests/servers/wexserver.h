@@ -38,6 +38,7 @@ struct WexServerFaults {
 
     int requestAlert = -1;           // end data-request acknowledgments with this alert ...
     int requestAlertFromConnection = 0;  // ... on this connection and every later one
+    bool requestAlertFirst = false;      // ... before the stream list instead of after it
     bool ackUnexpectedType = false;  // a 1012 frame inside the acknowledgment
     bool ackHeartbeat = false;       // a heartbeat inside the acknowledgment
 

@@ -355,6 +355,31 @@ TEST_F(WexClient, RepeatedFailuresEndTheRead)
     }
 }
 
+// After a read failed on refusals, the next read still asks for everything missing.
+TEST_F(WexClient, ReadingAgainAfterFailedReconnectionsLosesNothing)
+{
+    WexServerConfig cfg = baseConfig();
+    cfg.faults.packet = WexServerFaults::Packet::Drop;
+    cfg.faults.afterPackets = 3;
+    cfg.faults.requestAlert = 5;
+    cfg.faults.requestAlertFromConnection = 1;
+    cfg.faults.requestAlertFirst = true;  // the acknowledgment names no stream
+    serve(cfg);
+    int port = server->port();
+    h = request(kBegin, kBegin + 40, "DEMO1.BHZ+DEMO1.BHN");
+    ASSERT_NE(h, nullptr);
+    Received got;
+    EXPECT_EQ(readAll(got), WEX_READ_FAILED);
+    EXPECT_EQ(got.packets, 3);
+
+    server.reset();
+    server = std::make_unique<WexServer>(baseConfig());
+    ASSERT_TRUE(server->start(port));
+    EXPECT_EQ(readAll(got), WEX_READ_COMPLETE);
+    expectExactly(got, "DEMO1.BHZ", kBegin, kBegin + 40);
+    expectExactly(got, "DEMO1.BHN", kBegin, kBegin + 40);
+}
+
 TEST_F(WexClient, UnusablePacketIsAnError)
 {
     using P = WexServerFaults::Packet;
