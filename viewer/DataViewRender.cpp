@@ -65,6 +65,8 @@ void CDataView::Render()
     QImage bitmap = gdi::MakeBitmap(width() - 100, height() - m_axisHeight);
     bitmap.fill(colorFromRef(gdi::kDarkBlue));
     m_mouse.crosshairX = m_mouse.crosshairY = -1;
+    // A pending zoom band was drawn over the old picture and measured in its window.
+    m_mouse.timeZoomIn = m_mouse.timeZoomOut = m_mouse.ampZoomIn = m_mouse.ampZoomOut = false;
     const int n = LayoutTraces();
     DrawLabels();
     DrawTimeAxis(m_window.windowStart, m_window.windowEnd);
