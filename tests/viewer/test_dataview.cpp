@@ -324,12 +324,21 @@ TEST_F(DataViewTest, GainAppliesToSavedRangesInEveryMode)
 
 TEST_F(DataViewTest, FilteredScanSeesFilteredValues)
 {
+    // A step from 0 to 1000 at sample 100; the window starts after it.
+    std::vector<std::int32_t> step(400, 1000);
+    std::fill(step.begin(), step.begin() + 100, 0);
     FixtureTable table;
-    table.Add({"AAA", "BHZ", kT0, 20, Constant(400, 1000)});
+    table.Add({"AAA", "BHZ", kT0, 20, step});
     Load(table);
+    ShowWindow(kT0 + 10, kT0 + 19);
     EXPECT_EQ(Range(0), (AmpRange{999, 1001}));
-    view.SetFilter(6);  // a band-pass primed with a constant gives 0
+    // A band-pass primed with the window's first sample, not the segment's, sees a
+    // constant and gives 0.
+    view.SetFilter(6);
     EXPECT_EQ(Range(0), (AmpRange{-1, 1}));
+    // Over the step itself it rings.
+    ShowWindow(kT0, kT0 + 19);
+    EXPECT_GT(Range(0).max - Range(0).min, 100);
 }
 
 TEST_F(DataViewTest, VerticalCommandsActOnMarkedAndCurrentTraces)
