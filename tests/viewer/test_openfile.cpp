@@ -2,6 +2,7 @@
 // the files it must leave alone.
 #include "viewer/OpenFileDlg.h"
 
+#include "RowFixtures.h"
 #include "controls/ReportList.h"
 #include "util/wfdiscio.h"
 
@@ -19,12 +20,9 @@ namespace {
 
 QByteArray Line(const char* sta, const char* chan, double time, float samprate)
 {
-    WfdiscRow row = WFDISC_NULL_ROW;
-    std::strcpy(row.sta, sta);
-    std::strcpy(row.chan, chan);
+    WfdiscRow row = StationRow(sta, chan, samprate);
     row.time = time;
     row.endtime = time + 99.95;
-    row.samprate = samprate;
     row.nsamp = 2000;
     std::strcpy(row.datatype, "s4");
     std::strcpy(row.dir, ".");
