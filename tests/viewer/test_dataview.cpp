@@ -222,6 +222,28 @@ TEST_F(DataViewTest, ChannelsAreMatchedExactlyAndRechosenTracesKeepTheirState)
     EXPECT_EQ(view.DisplayList().IsSelected(0), 0);
 }
 
+TEST_F(DataViewTest, StripsShareTheHeightAboveTheAxisFromTheBottomUp)
+{
+    view.resize(700, 600);
+    FixtureTable table;
+    for (const char* sta : {"S0", "S1", "S2", "S3", "S4"})
+        table.Add({sta, "BHZ", kT0, 1, Constant(10, 0)});
+    Load(table);
+    ASSERT_EQ(view.AxisHeight(), 34);
+    const int h = (600 - 34) / 5;
+    for (int i : {0, 4}) {
+        const CTrace& trace = view.TraceAt(view.DisplayList().TraceAt(i));
+        EXPECT_EQ(trace.strip.bottom, 34 + i * h) << i;
+        EXPECT_EQ(trace.strip.top, 34 + i * h + h - 1) << i;
+        EXPECT_EQ(trace.strip.right, 698) << i;
+        EXPECT_EQ(trace.plot.bottom, trace.strip.bottom + 1) << i;
+        EXPECT_EQ(trace.plot.top, trace.strip.top - 1) << i;
+        EXPECT_EQ(trace.plot.left, 100) << i;
+        EXPECT_EQ(trace.plot.right, 699) << i;
+    }
+    EXPECT_EQ(view.TraceAt(view.DisplayList().TraceAt(0)).station, "S0");  // entry 0 is the lowest
+}
+
 TEST_F(DataViewTest, SegmentWithoutSampleFileCountsForTheRangeButDrawsNothing)
 {
     FixtureTable table;
