@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <fcntl.h>
 #include <limits.h>
 #include <mutex>
@@ -44,22 +46,141 @@ const std::string& startFolder()
     return g_startFolder;
 }
 
-// The file's bytes; nullopt when it cannot be read (missing or unreadable).
-std::optional<std::string> readFile(const std::string& path)
+// What tells one version of a file from another without reading it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    explicit FileIdentity(const struct stat& st)
+        : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim)
+    {
+    }
+    bool operator==(const FileIdentity& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size
+               && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+bool earlier(const timespec& a, const timespec& b)
 {
-    FILE* f = std::fopen(path.c_str(), "rbe");
-    if (f == nullptr)
-        return std::nullopt;
-    std::string bytes;
-    char chunk[8192];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return std::nullopt;
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The bytes of an open file; nullopt with errno set when reading fails (a folder,
+// for one).  sizeHint is the size fstat gave, so a settings file takes one buffer.
+std::optional<std::string> readAll(int fd, off_t sizeHint)
+{
+    std::string bytes(static_cast<size_t>(std::max<off_t>(sizeHint, 0)) + 1, '\0');
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    bytes.resize(filled);
     return bytes;
+}
+
+// A parsed settings file kept between calls.
+struct CachedFile {
+    std::string path;  // absolute
+    std::optional<FileIdentity> identity;
+    // The file could still change without its identity changing: timestamps are
+    // coarser than the clock, so a change in the same tick as the version read here
+    // may keep size and time alike (and a freed inode number is soon reused).  Such
+    // an entry is read again, which costs at most one tick of rereading.
+    bool settled = false;
+    ProfileDocument doc;
+    uint64_t lastUse = 0;
+};
+
+// The parsed files, few and recently used: programs use one or two settings files.
+class DocumentCache {
+public:
+    // The entry of the file, read again unless it is settled and unchanged.  error
+    // is 0, or the errno of a file that could not be read (ENOENT when missing);
+    // the entry then holds an empty document.
+    CachedFile& load(const std::string& path, int& error)
+    {
+        CachedFile& entry = entryFor(path);
+        error = 0;
+        struct stat st {};
+        if (entry.settled && stat(path.c_str(), &st) == 0 && entry.identity == FileIdentity(st))
+            return entry;
+        // Taken before the file is looked at: a version modified at or after this
+        // moment may yet change within its timestamp.
+        timespec readStart{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &readStart);
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::optional<std::string> bytes;
+        if (fd >= 0 && fstat(fd, &st) == 0)
+            bytes = readAll(fd, st.st_size);
+        error = bytes ? 0 : errno;
+        if (fd >= 0)
+            close(fd);
+        if (!bytes)
+            return forget(entry);
+        entry.doc = ProfileDocument(std::move(*bytes));
+        entry.identity = FileIdentity(st);
+        entry.settled = earlier(st.st_mtim, readStart);
+        return entry;
+    }
+
+private:
+    static constexpr size_t kEntries = 8;
+
+    static CachedFile& forget(CachedFile& entry)
+    {
+        entry.doc = ProfileDocument();
+        entry.identity.reset();
+        entry.settled = false;
+        return entry;
+    }
+
+    CachedFile& entryFor(const std::string& path)
+    {
+        std::string key = path.empty() || path[0] == '/' ? path : currentFolder() + "/" + path;
+        auto found = std::find_if(entries_.begin(), entries_.end(),
+                                  [&key](const auto& e) { return e->path == key; });
+        if (found == entries_.end()) {
+            if (entries_.size() == kEntries) {
+                found = std::min_element(entries_.begin(), entries_.end(),
+                                         [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+            } else {
+                entries_.push_back(std::make_unique<CachedFile>());
+                found = entries_.end() - 1;
+            }
+            **found = CachedFile();
+            (*found)->path = std::move(key);
+        }
+        (*found)->lastUse = ++uses_;
+        return **found;
+    }
+
+    std::vector<std::unique_ptr<CachedFile>> entries_;
+    uint64_t uses_ = 0;
+};
+
+DocumentCache g_cache;
+
+// Runs read on the parsed file (empty when it is missing or unreadable) under the
+// settings lock.
+template <typename Read>
+auto withDocument(const char* path, Read read)
+{
+    std::lock_guard<std::mutex> lock(g_fileLock);
+    int error = 0;
+    return read(static_cast<const ProfileDocument&>(g_cache.load(profileFixPath(path), error).doc));
 }
 
 // The permission bits a new file gets: 0666 less the process's umask, read from
@@ -179,11 +300,6 @@ unsigned copyList(const std::vector<std::string>& names, char* buf, unsigned siz
     return size - 2;
 }
 
-ProfileDocument loadDocument(const std::string& path)
-{
-    return ProfileDocument(readFile(path).value_or(std::string()));
-}
-
 // The value is read into a small buffer first, as the original call does, so only
 // its first 29 characters are parsed.
 constexpr size_t kIntegerTextLimit = 29;
@@ -194,8 +310,7 @@ std::optional<std::string> valueForInteger(const char* section, const char* key,
 {
     if (section == nullptr || key == nullptr)
         return std::nullopt;
-    std::lock_guard<std::mutex> lock(g_fileLock);
-    auto value = loadDocument(profileFixPath(path)).value(section, key);
+    auto value = withDocument(path, [&](const ProfileDocument& doc) { return doc.value(section, key); });
     if (!value || value->empty())
         return std::nullopt;
     value->resize(std::min(value->size(), kIntegerTextLimit));
@@ -244,30 +359,27 @@ uint64_t parseInteger(std::string_view text)
 unsigned profileGetString(const char* section, const char* key, const char* def, char* buf,
                           unsigned size, const char* path)
 {
-    std::lock_guard<std::mutex> lock(g_fileLock);
-    std::optional<std::string> bytes = readFile(profileFixPath(path));
-    ProfileDocument doc(bytes.value_or(std::string()));
-    if (section == nullptr)
-        return copyList(doc.sectionNames(), buf, size);
-    if (key == nullptr) {
-        std::vector<std::string> keys = doc.keyNames(section);
-        if (!keys.empty())
-            return copyList(keys, buf, size);
-        return copyString(effectiveDefault(def), buf, size);
-    }
-    std::optional<std::string> value = doc.value(section, key);
-    return copyString(value ? *value : effectiveDefault(def), buf, size);
+    return withDocument(path, [&](const ProfileDocument& doc) {
+        if (section == nullptr)
+            return copyList(doc.sectionNames(), buf, size);
+        if (key == nullptr) {
+            std::vector<std::string> keys = doc.keyNames(section);
+            if (!keys.empty())
+                return copyList(keys, buf, size);
+            return copyString(effectiveDefault(def), buf, size);
+        }
+        std::optional<std::string> value = doc.value(section, key);
+        return copyString(value ? *value : effectiveDefault(def), buf, size);
+    });
 }
 
 std::string profileReadString(const char* section, const char* key, const char* def,
                               const char* path)
 {
-    if (section != nullptr && key != nullptr) {
-        std::lock_guard<std::mutex> lock(g_fileLock);
-        if (auto value = loadDocument(profileFixPath(path)).value(section, key))
-            return *value;
-    }
-    return effectiveDefault(def);
+    std::optional<std::string> value;
+    if (section != nullptr && key != nullptr)
+        value = withDocument(path, [&](const ProfileDocument& doc) { return doc.value(section, key); });
+    return value ? *value : effectiveDefault(def);
 }
 
 unsigned profileGetInt(const char* section, const char* key, int def, const char* path)
@@ -290,23 +402,62 @@ long long profileGetInt64(const char* section, const char* key, long long def,
 bool profileWriteString(const char* section, const char* key, const char* value,
                         const char* path)
 {
+    ProfileBatch batch(path);
+    return batch.write(section, key, value) && batch.commit();
+}
+
+ProfileBatch::ProfileBatch(const char* path)
+    : path_(profileFixPath(path))
+{
+}
+
+ProfileBatch::~ProfileBatch()
+{
+    if (!edits_.empty())
+        commit();
+}
+
+bool ProfileBatch::write(const char* section, const char* key, const char* value)
+{
     if (section == nullptr) {
         errno = ENOENT;
         return false;
     }
-    std::string file = profileFixPath(path);
-    std::lock_guard<std::mutex> lock(g_fileLock);
-    std::optional<std::string> bytes = readFile(file);
-    if (!bytes && errno != ENOENT)
-        return false;  // an unreadable file must not be replaced by a new one
-    ProfileDocument doc(bytes.value_or(std::string()));
-    bool changed = key == nullptr     ? doc.removeSection(section)
-                   : value == nullptr ? doc.removeKey(section, key)
-                                      : doc.setValue(section, key, value);
-    // Deleting from a missing file still leaves an (empty) file, as on Windows.
-    if (!changed && bytes)
+    Edit edit{section, std::nullopt, std::nullopt};
+    if (key != nullptr) {
+        edit.key = key;
+        if (value != nullptr)
+            edit.value = value;
+    }
+    edits_.push_back(std::move(edit));
+    return true;
+}
+
+bool ProfileBatch::commit()
+{
+    std::vector<Edit> edits = std::move(edits_);
+    edits_.clear();
+    if (edits.empty())
         return true;
-    return replaceFile(file, doc.bytes());
+    std::lock_guard<std::mutex> lock(g_fileLock);
+    int error = 0;
+    CachedFile& file = g_cache.load(path_, error);
+    if (error != 0 && error != ENOENT) {
+        errno = error;
+        return false;  // an unreadable file must not be replaced by a new one
+    }
+    bool changed = false;
+    for (const Edit& edit : edits) {
+        changed |= !edit.key     ? file.doc.removeSection(edit.section)
+                   : !edit.value ? file.doc.removeKey(edit.section, *edit.key)
+                                 : file.doc.setValue(edit.section, *edit.key, *edit.value);
+    }
+    // Deleting from a missing file still leaves an (empty) file, as on Windows.
+    if (!changed && error == 0)
+        return true;
+    // Whether or not the file takes the edits, the next call reads what it holds.
+    file.settled = false;
+    return replaceFile(path_, file.doc.bytes());
 }
 
 void profileRememberStartFolder()

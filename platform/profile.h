@@ -1,13 +1,18 @@
 // Private-profile (ini) settings files with the semantics of the Windows calls
 // GetPrivateProfileString, GetPrivateProfileInt and WritePrivateProfileString.
 //
-// Every call rereads the file, so programs see each other's writes; a write replaces
-// the file atomically (a temporary file in the same folder, then rename) and changes
-// only the lines it touches.  Paths go through profileFixPath first.  All calls are
-// thread-safe.  Text is taken and returned in the ANSI code page (Windows-1252).
+// Every call looks at the file, so programs see each other's writes: the parsed text
+// is kept per file and used again only while the file's identity, size and
+// modification time are unchanged (and not while it could still change within the
+// same timestamp).  A write replaces the file atomically (a temporary file in the
+// same folder, then rename) and changes only the lines it touches.  Paths go through
+// profileFixPath first.  All calls are thread-safe.  Text is taken and returned in
+// the ANSI code page (Windows-1252).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 // Reads into buf (size bytes, always NUL-terminated when size > 0) and returns the
 // count of bytes copied without the final NUL.
@@ -46,6 +51,43 @@ std::string profileReadString(const char* section, const char* key, const char* 
 // read or replaced; the file is then unchanged.
 bool profileWriteString(const char* section, const char* key, const char* value,
                         const char* path);
+
+// Many writes to one settings file, which is read and replaced only once.
+//
+// Each write() takes effect exactly as the same profileWriteString call would, in
+// the order given, but all of them happen at commit(): the file is read then, so
+// what other programs wrote to it meanwhile is kept as successive calls would keep
+// it.  Until commit(), reads of the file (from any thread) see it as before the
+// batch.  The destructor commits what is still pending, because the callers were
+// written for successive single writes that all happen; call commit() to learn
+// whether they did.
+class ProfileBatch {
+public:
+    explicit ProfileBatch(const char* path);
+    explicit ProfileBatch(const std::string& path) : ProfileBatch(path.c_str()) {}
+    ~ProfileBatch();
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+    // Takes a write as profileWriteString does; a NULL section is refused at once
+    // (false, errno ENOENT) and leaves the other writes alone.
+    bool write(const char* section, const char* key, const char* value);
+    // Applies the pending writes and replaces the file once if anything changed (or
+    // if the file is missing, as a delete creates it).  False with errno set when
+    // the file cannot be read or replaced; the file is then unchanged.  The pending
+    // writes are used up either way.
+    bool commit();
+
+private:
+    struct Edit {
+        std::string section;
+        std::optional<std::string> key;    // none: delete the section
+        std::optional<std::string> value;  // none: delete the key
+    };
+
+    std::string path_;
+    std::vector<Edit> edits_;
+};
 
 // Records the current folder as the start-up folder.  Each program calls it once at
 // start-up, before it changes folders; later calls do nothing.  Without a call the

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -103,6 +106,103 @@ TEST_F(ProfileFile, ReadStringHasNoLengthLimit)
     ASSERT_TRUE(profileWriteString("S", "k", value.c_str(), path()));
     EXPECT_EQ(profileReadString("S", "k", "d", path()), value);
     EXPECT_EQ(profileReadString("S", "none", "\"dflt\"  ", path()), "dflt");
+}
+
+struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// Every kind of write, including the ones that change nothing or are refused.
+const std::vector<Write> kMixedWrites = {
+    {"S", "k", "2"},       {"S", "new", " spaced"}, {"T", "t", "1"},   {nullptr, "k", "x"},
+    {"S", "k", "2"},       {"s", "NEW", nullptr},   {"U", nullptr, nullptr},
+    {"T", nullptr, nullptr}, {"V", "v", "\"last\""}, {"S", "gone", nullptr},
+};
+
+TEST_F(ProfileFile, ABatchWritesWhatSuccessiveCallsWrite)
+{
+    const char* const startingFiles[] = {"[S]\nk=1\n\n[U]\nu=1", "", nullptr};
+    for (const char* before : startingFiles) {
+        if (before != nullptr)
+            put(before);
+        for (const Write& w : kMixedWrites)
+            EXPECT_EQ(profileWriteString(w.section, w.key, w.value, path()), w.section != nullptr);
+        const std::string successive = bytes();
+        std::remove(path());
+
+        if (before != nullptr)
+            put(before);
+        ProfileBatch batch(path());
+        for (const Write& w : kMixedWrites)
+            EXPECT_EQ(batch.write(w.section, w.key, w.value), w.section != nullptr);
+        EXPECT_TRUE(batch.commit());
+        EXPECT_EQ(bytes(), successive) << (before ? before : "no file");
+        std::remove(path());
+    }
+}
+
+TEST_F(ProfileFile, ABatchChangesTheFileOnlyWhenItCommits)
+{
+    put("[S]\r\nk=1\r\n");
+    {
+        ProfileBatch batch(path());
+        batch.write("S", "k", "2");
+        EXPECT_EQ(profileGetInt("S", "k", 0, path()), 1u) << "reads see the file as before";
+        EXPECT_EQ(bytes(), "[S]\r\nk=1\r\n");
+        // Written by another program meanwhile: kept, as successive calls would keep it.
+        put("[S]\r\nk=1\r\nother=9\r\n");
+        ASSERT_TRUE(batch.commit());
+        EXPECT_EQ(bytes(), "[S]\r\nk=2\r\nother=9\r\n");
+        batch.write("S", "late", "3");
+    }
+    EXPECT_EQ(profileGetInt("S", "late", 0, path()), 3u) << "the destructor commits what is pending";
+}
+
+TEST_F(ProfileFile, ABatchOnAFileThatCannotBeReadFailsWholly)
+{
+    ASSERT_EQ(mkdir(path(), 0755), 0);
+    ProfileBatch batch(path());
+    batch.write("S", "k", "1");
+    errno = 0;
+    EXPECT_FALSE(batch.commit());
+    EXPECT_NE(errno, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(path(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// Gives the file the modification time t, as a write within one timestamp tick does
+// on file systems with coarse timestamps.
+void setModified(const char* path, const timespec& t)
+{
+    const timespec times[2] = {t, t};
+    ASSERT_EQ(utimensat(AT_FDCWD, path, times, 0), 0);
+}
+
+TEST_F(ProfileFile, ReadsSeeEveryChangeMadeByOthers)
+{
+    // Rewritten in place with the same size and the same time (the tick the first
+    // version was read in): nothing the file system tells differs, yet the new text
+    // must be read.
+    timespec tick{};
+    clock_gettime(CLOCK_REALTIME, &tick);
+    tick.tv_sec += 60;
+    put("[S]\nk=1\n");
+    setModified(path(), tick);
+    ASSERT_EQ(profileReadString("S", "k", "", path()), "1");
+    put("[S]\nk=2\n");
+    setModified(path(), tick);
+    EXPECT_EQ(profileReadString("S", "k", "", path()), "2");
+
+    // Replaced by another file, as another program's write does.
+    const std::string other = dir_ + "/other.ini";
+    std::ofstream(other, std::ios::binary) << "[S]\nk=x\n";
+    ASSERT_EQ(rename(other.c_str(), path()), 0);
+    EXPECT_EQ(profileReadString("S", "k", "", path()), "x");
+    std::remove(path());
+    EXPECT_EQ(profileReadString("S", "k", "gone", path()), "gone");
 }
 
 std::string keyName(int writer, int n)
