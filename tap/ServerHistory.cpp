@@ -54,10 +54,12 @@ void CServerHistory::ReadList()
 
 void CServerHistory::WriteList()
 {
-    profileWriteString(m_section.c_str(), nullptr, nullptr, m_iniPath.c_str());
+    ProfileBatch batch(m_iniPath);
+    batch.write(m_section.c_str(), nullptr, nullptr);
     for (int i = 0; i < Count(); ++i) {
         const std::string& entry = m_entries[static_cast<std::size_t>(i)];
         if (!entry.empty())
-            profileWriteString(m_section.c_str(), KeyName(i + 1).c_str(), entry.c_str(), m_iniPath.c_str());
+            batch.write(m_section.c_str(), KeyName(i + 1).c_str(), entry.c_str());
     }
+    batch.commit();
 }

@@ -21,10 +21,9 @@ int ReadInt(const std::string& section, const std::string& key, const std::strin
     return static_cast<int>(profileGetInt(section.c_str(), key.c_str(), 0, iniPath.c_str()));
 }
 
-void WriteText(const std::string& section, const std::string& key, const std::string& value,
-               const std::string& iniPath)
+void WriteText(ProfileBatch& batch, const std::string& section, const std::string& key, const std::string& value)
 {
-    profileWriteString(section.c_str(), key.c_str(), value.c_str(), iniPath.c_str());
+    batch.write(section.c_str(), key.c_str(), value.c_str());
 }
 
 std::string Numbered(const char* format, int number)
@@ -177,20 +176,23 @@ void CStationList::LoadFromIni()
 
 void CStationList::SaveToIni() const
 {
-    WriteText(kStationsSection, "N", std::to_string(stations.size()), m_iniPath);
+    // Hundreds of keys: one pass over the file instead of one per key.
+    ProfileBatch batch(m_iniPath);
+    WriteText(batch, kStationsSection, "N", std::to_string(stations.size()));
     int i = 0;
     for (const auto& [name, station] : stations) {
-        WriteText(kStationsSection, Numbered("STATION%d", i++), name, m_iniPath);
-        WriteText(name, "N", std::to_string(station->channelCount), m_iniPath);
-        WriteText(name, "Selected", station->selected ? "1" : "0", m_iniPath);
+        WriteText(batch, kStationsSection, Numbered("STATION%d", i++), name);
+        WriteText(batch, name, "N", std::to_string(station->channelCount));
+        WriteText(batch, name, "Selected", station->selected ? "1" : "0");
         for (const auto& [key, channel] : station->channels) {
             const int k = channel->orderIndex;
-            WriteText(name, ChannelKeyName(k, ""), channel->channelCode, m_iniPath);
-            WriteText(name, ChannelKeyName(k, ".SpS"), FormatRate(channel->samplesPerSecond), m_iniPath);
-            WriteText(name, ChannelKeyName(k, ".LCODE"), channel->locationCode, m_iniPath);
-            WriteText(name, ChannelKeyName(k, ".Selected"), channel->selected ? "1" : "0", m_iniPath);
+            WriteText(batch, name, ChannelKeyName(k, ""), channel->channelCode);
+            WriteText(batch, name, ChannelKeyName(k, ".SpS"), FormatRate(channel->samplesPerSecond));
+            WriteText(batch, name, ChannelKeyName(k, ".LCODE"), channel->locationCode);
+            WriteText(batch, name, ChannelKeyName(k, ".Selected"), channel->selected ? "1" : "0");
         }
     }
+    batch.commit();
 }
 
 int CStationList::QueryWexConfig(const WexQueryTarget& target)

@@ -16,18 +16,18 @@ std::string ReadConfigText(const char* key, const char* def, const std::string& 
     return ReadSettingText(kTapConfigSection, key, def, kConfigTextRoom, iniPath);
 }
 
-void WriteConfigInt(const char* key, int value, const std::string& iniPath)
+void WriteConfigInt(ProfileBatch& batch, const char* key, int value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    profileWriteString(kTapConfigSection, key, text, iniPath.c_str());
+    batch.write(kTapConfigSection, key, text);
 }
 
-void WriteWholeSeconds(const char* key, double seconds, const std::string& iniPath)
+void WriteWholeSeconds(ProfileBatch& batch, const char* key, double seconds)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%" PRId64, static_cast<int64_t>(seconds));
-    profileWriteString(kTapConfigSection, key, text, iniPath.c_str());
+    batch.write(kTapConfigSection, key, text);
 }
 
 } // namespace
@@ -57,15 +57,19 @@ void LoadConfig(TapSettings& settings, const std::string& iniPath)
 
 void SaveOptions(const TapSettings& settings, const std::string& iniPath)
 {
-    WriteConfigInt("PORT", settings.port, iniPath);
-    WriteConfigInt("OUTPUTBYTEORDER", settings.outputByteOrder, iniPath);
-    WriteConfigInt("TIMEFORMAT", settings.timeFormat, iniPath);
+    ProfileBatch batch(iniPath);
+    WriteConfigInt(batch, "PORT", settings.port);
+    WriteConfigInt(batch, "OUTPUTBYTEORDER", settings.outputByteOrder);
+    WriteConfigInt(batch, "TIMEFORMAT", settings.timeFormat);
+    batch.commit();
 }
 
 void SaveServerConfig(const TapSettings& settings, const std::string& iniPath)
 {
-    profileWriteString(kTapConfigSection, "SERVER", settings.serverName.c_str(), iniPath.c_str());
-    profileWriteString(kTapConfigSection, "WFDDIR", settings.wfdiscFolder.c_str(), iniPath.c_str());
+    ProfileBatch batch(iniPath);
+    batch.write(kTapConfigSection, "SERVER", settings.serverName.c_str());
+    batch.write(kTapConfigSection, "WFDDIR", settings.wfdiscFolder.c_str());
+    batch.commit();
 }
 
 TapTimeWindow LoadTimeWindow(const std::string& iniPath)
@@ -82,6 +86,8 @@ void SaveTimes(double begin, double end, const std::string& iniPath)
     constexpr double kLimit = 9.0e18;
     if (!(begin >= 0 && end >= 0 && begin < kLimit && end < kLimit))
         return;
-    WriteWholeSeconds("TIMEEND", end, iniPath);
-    WriteWholeSeconds("TIMEBEG", begin, iniPath);
+    ProfileBatch batch(iniPath);
+    WriteWholeSeconds(batch, "TIMEEND", end);
+    WriteWholeSeconds(batch, "TIMEBEG", begin);
+    batch.commit();
 }
