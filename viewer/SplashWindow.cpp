@@ -43,9 +43,12 @@ void CSplashWindow::ShowSplash(QWidget* owner)
         PostViewerCommand(owner, ID_OPEN_COMMAND_LINE);
         return;
     }
+    // The hiding timer starts once the splash is up: showing a window can run pending
+    // timers, and on a slow machine a timer started earlier could end the splash inside show().
     s_instance = new CSplashWindow(owner, bitmap);
     s_instance->show();
     s_instance->repaint();
+    QTimer::singleShot(s_showMs, s_instance, &CSplashWindow::HideSplash);
 }
 
 CSplashWindow::CSplashWindow(QWidget* owner, const QPixmap& bitmap)
@@ -59,7 +62,6 @@ CSplashWindow::CSplashWindow(QWidget* owner, const QPixmap& bitmap)
     setFixedSize(bitmap.deviceIndependentSize().toSize());
     const QRect over = owner ? owner->frameGeometry() : QRect(QPoint(0, 0), size());
     move(over.center() - rect().center());
-    QTimer::singleShot(s_showMs, this, &CSplashWindow::HideSplash);
 }
 
 CSplashWindow::~CSplashWindow()
