@@ -252,8 +252,8 @@ void CMainFrame::LayoutChildren()
     const bool resized = m_view->size() != rects.view.size();
     m_view->setGeometry(rects.view);
     m_preview->setGeometry(rects.preview);
-    // Traces on show are drawn anew for the new size once the resizing has settled.
-    if (resized && m_view->DisplayList().Count() > 0)
+    // The pictures are drawn anew for the new size once the resizing has settled.
+    if (resized)
         QTimer::singleShot(0, m_view, [view = m_view] { view->Render(); });
 }
 

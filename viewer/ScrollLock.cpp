@@ -8,6 +8,10 @@ namespace {
 
 std::optional<bool> g_override;
 bool g_toggled = false;
+// Whether the display server's indicator follows the key (assumed until a key press
+// shows otherwise), and its state when last asked.
+bool g_indicatorDriven = true;
+std::optional<bool> g_lastIndicator;
 
 // The X keyboard extension's named indicator, reached through the X library loaded at
 // run time: the viewer needs nothing of X to build, and on any other display server the
@@ -65,14 +69,27 @@ bool ScrollLockOn()
 {
     if (g_override)
         return *g_override;
-    if (const std::optional<bool> state = XIndicator::Instance().State())
-        return *state;
+    if (g_indicatorDriven)
+        if (const std::optional<bool> state = XIndicator::Instance().State()) {
+            g_lastIndicator = state;
+            return *state;
+        }
     return g_toggled;
 }
 
 void NoteScrollLockKey()
 {
     g_toggled = !g_toggled;
+    if (!g_indicatorDriven)
+        return;
+    const std::optional<bool> now = XIndicator::Instance().State();
+    // Many key maps leave the indicator alone: when the key did not flip it, the state
+    // kept here takes over, going on from what the indicator showed.
+    if (now && g_lastIndicator && *now == *g_lastIndicator) {
+        g_indicatorDriven = false;
+        g_toggled = !*now;
+    }
+    g_lastIndicator = now;
 }
 
 void SetScrollLockOverride(std::optional<bool> on)

@@ -1,6 +1,7 @@
 // Whether Scroll Lock is on, which turns on the data view's crosshair. The display
-// server's keyboard indicator answers where it can be asked (an X display); elsewhere
-// the viewer keeps its own state, flipped by every Scroll Lock key press it sees.
+// server's keyboard indicator answers where it can be asked (an X display) and follows
+// the key; elsewhere the viewer keeps its own state, flipped by every Scroll Lock key
+// press it sees.
 #pragma once
 
 #include <optional>
