@@ -247,9 +247,15 @@ TEST_F(WexClient, BoundedReadDeliversEverySampleThenCompletes)
     }
 }
 
+std::vector<std::string> g_messages;
+void collect(const char* message) { g_messages.emplace_back(message); }
+
 TEST_F(WexClient, HeartbeatsAndTheBreakFlag)
 {
     serve(baseConfig());
+    params.logFlag = 1;
+    mlogInit(&params.log, "stderr", "", "", "", MLOG_DEBUG);
+    params.log.callback = collect;
     h = request(kEnd - 5, WEX_TIME_NO_END, "DEMO1.BHZ");
     ASSERT_NE(h, nullptr);
     wexSetBreakFlag(h, 1);
@@ -266,9 +272,13 @@ TEST_F(WexClient, HeartbeatsAndTheBreakFlag)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         wexSetBreakFlag(h, 1);
     });
+    g_messages.clear();
     EXPECT_EQ(wexReadGenericTS(h, &status), nullptr);
     watchdog.join();
     EXPECT_EQ(status, WEX_READ_BROKEN);
+    ASSERT_FALSE(g_messages.empty());
+    for (const auto& m : g_messages)
+        EXPECT_EQ(m, "wexReadGenericTS: pid4242@localhost: heartbeat");
     EXPECT_NE(h->ph, nullptr);  // still connected: heartbeats kept it alive
     EXPECT_EQ(wexGetBreakFlag(h), 1);
     EXPECT_EQ(wexGetBreakFlag(nullptr), 0);
