@@ -432,6 +432,28 @@ TEST_F(WexClient, FailedReconnectionWaitsThenFails)
     EXPECT_GE(waited, std::chrono::milliseconds(600));
 }
 
+TEST_F(WexClient, BreakFlagStopsEndlessReconnecting)
+{
+    WexServerConfig cfg = baseConfig();
+    cfg.faults.packet = WexServerFaults::Packet::Stall;
+    serve(cfg);
+    params.attr.maxAttempts = 0;  // unattended: retry until stopped
+    params.attr.retryDelay = 10000;
+    h = request(kBegin, kEnd, "DEMO1.BHZ");
+    ASSERT_NE(h, nullptr);
+    server.reset();
+    std::thread watchdog([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        wexSetBreakFlag(h, 1);
+    });
+    auto start = std::chrono::steady_clock::now();
+    int status = -1;
+    EXPECT_EQ(wexReadGenericTS(h, &status), nullptr);
+    watchdog.join();
+    EXPECT_EQ(status, WEX_READ_BROKEN);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST_F(WexClient, Lists)
 {
     WexServerConfig cfg = baseConfig();
