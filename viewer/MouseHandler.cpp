@@ -126,13 +126,13 @@ void CDataViewMouse::EndPendingBand(int x, int yb)
 {
     const DataViewMouseState& s = m_view->Mouse();
     if (s.ampZoomOut)
-        EndAmpZoomOut(yb);
+        EndAmpBand(true, yb);
     else if (s.timeZoomOut)
-        EndTimeZoomOut(x);
+        EndTimeBand(true, x);
     else if (s.timeZoomIn)
-        EndTimeZoomIn(x);
+        EndTimeBand(false, x);
     else
-        EndAmpZoomIn(yb);
+        EndAmpBand(false, yb);
 }
 
 void CDataViewMouse::ClearBands()
@@ -160,29 +160,13 @@ void CDataViewMouse::RedrawWindow()
     m_view->NotifyPreviewRedraw();
 }
 
-void CDataViewMouse::EndTimeZoomIn(int x)
+void CDataViewMouse::EndTimeBand(bool zoomOut, int x)
 {
     DataViewMouseState& s = m_view->Mouse();
-    if (!s.timeZoomIn)
+    bool& pending = zoomOut ? s.timeZoomOut : s.timeZoomIn;
+    if (!pending)
         return;
-    s.timeZoomIn = false;
-    if (x == s.bandStartX) {
-        m_view->update();
-        return;
-    }
-    const double a = m_view->TimeAt(std::min(x, s.bandStartX));
-    const double b = m_view->TimeAt(std::max(x, s.bandStartX));
-    m_view->Window().windowStart = a;
-    m_view->Window().windowEnd = b;
-    RedrawWindow();
-}
-
-void CDataViewMouse::EndTimeZoomOut(int x)
-{
-    DataViewMouseState& s = m_view->Mouse();
-    if (!s.timeZoomOut)
-        return;
-    s.timeZoomOut = false;
+    pending = false;
     if (x == s.bandStartX) {
         m_view->update();
         return;
@@ -190,55 +174,37 @@ void CDataViewMouse::EndTimeZoomOut(int x)
     DataViewWindow& w = m_view->Window();
     const double a = m_view->TimeAt(std::min(x, s.bandStartX));
     const double b = m_view->TimeAt(std::max(x, s.bandStartX));
-    const TimeSpan zoomed = TimeZoomOut({w.windowStart, w.windowEnd}, a, b);
-    w.windowStart = zoomed.start;
-    w.windowEnd = zoomed.end;
-    WidenDataRange(w);
+    const TimeSpan span = zoomOut ? TimeZoomOut({w.windowStart, w.windowEnd}, a, b) : TimeSpan{a, b};
+    w.windowStart = span.start;
+    w.windowEnd = span.end;
+    if (zoomOut)
+        WidenDataRange(w);
     RedrawWindow();
 }
 
-void CDataViewMouse::EndAmpZoomIn(int yb)
+void CDataViewMouse::EndAmpBand(bool zoomOut, int yb)
 {
     DataViewMouseState& s = m_view->Mouse();
-    if (!s.ampZoomIn)
+    bool& pending = zoomOut ? s.ampZoomOut : s.ampZoomIn;
+    if (!pending)
         return;
-    s.ampZoomIn = false;
+    pending = false;
     const int k = m_view->DisplayList().TraceAt(s.bandDisplayIndex);
     AmpRange range;
-    if (yb == s.bandStartY || k < 0 || k >= m_view->TraceCount()) {
-        m_view->update();
-        return;
+    bool scaled = false;
+    if (yb != s.bandStartY && k >= 0 && k < m_view->TraceCount()) {
+        const CTrace& trace = m_view->TraceAt(k);
+        const AmpRange old{trace.rangeMin, trace.rangeMax};
+        const int lo = std::min(yb, s.bandStartY);
+        const int hi = std::max(yb, s.bandStartY);
+        // A zoom-out band whose edges map to one value has nothing to scale by: it is
+        // refused like an empty one.
+        scaled = zoomOut ? AmpZoomOut(old, trace.plot, lo, hi, range) : AmpZoomIn(old, trace.plot, lo, hi, range);
     }
-    const CTrace& trace = m_view->TraceAt(k);
-    if (!AmpZoomIn({trace.rangeMin, trace.rangeMax}, trace.plot, std::min(yb, s.bandStartY),
-                   std::max(yb, s.bandStartY), range)) {
+    if (scaled)
+        RescaleBandTrace(range);
+    else
         m_view->update();
-        return;
-    }
-    RescaleBandTrace(range);
-}
-
-void CDataViewMouse::EndAmpZoomOut(int yb)
-{
-    DataViewMouseState& s = m_view->Mouse();
-    if (!s.ampZoomOut)
-        return;
-    s.ampZoomOut = false;
-    const int k = m_view->DisplayList().TraceAt(s.bandDisplayIndex);
-    AmpRange range;
-    // A band whose edges map to one value has nothing to scale by: refused like an
-    // empty one.
-    if (yb == s.bandStartY || k < 0 || k >= m_view->TraceCount()) {
-        m_view->update();
-        return;
-    }
-    const CTrace& trace = m_view->TraceAt(k);
-    if (!AmpZoomOut({trace.rangeMin, trace.rangeMax}, trace.plot, std::min(yb, s.bandStartY),
-                    std::max(yb, s.bandStartY), range)) {
-        m_view->update();
-        return;
-    }
-    RescaleBandTrace(range);
 }
 
 void CDataViewMouse::RescaleBandTrace(const AmpRange& range)

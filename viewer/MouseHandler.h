@@ -51,10 +51,10 @@ private:
     int Yb(int y) const;
     int ViewWidth() const;
     void EndPendingBand(int x, int yb);
-    void EndTimeZoomIn(int x);
-    void EndTimeZoomOut(int x);
-    void EndAmpZoomIn(int yb);
-    void EndAmpZoomOut(int yb);
+    // Ends a pending band of that kind at the press's column or row; each does nothing
+    // unless its band is pending.
+    void EndTimeBand(bool zoomOut, int x);
+    void EndAmpBand(bool zoomOut, int yb);
     void ClearBands();
     void MoveWindow(int x, bool later);
     void RedrawWindow();
