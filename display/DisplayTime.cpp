@@ -28,10 +28,11 @@ const char* blankText(int layout)
 }
 
 // Whole seconds truncated toward zero and rounded milliseconds; the seconds are
-// INT32_MIN for a time a 32-bit count cannot hold (such a time is never broken down).
+// INT32_MIN for a time a 32-bit count cannot hold, carry included (such a time is
+// never broken down).
 void splitTime(double time, int32_t& seconds, int& msec)
 {
-    if (!(time > -2147483648.0 && time < 2147483648.0)) {
+    if (!(time > -2147483648.0 && time < 2147483647.0)) {
         seconds = INT32_MIN;
         msec = 0;
         return;
