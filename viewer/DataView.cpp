@@ -7,7 +7,6 @@
 #include "ViewerApp.h"
 #include "controls/UiServices.h"
 
-#include <QMouseEvent>
 #include <QPalette>
 
 #include <cmath>
@@ -296,17 +295,4 @@ void CDataView::ClickLabel(int displayIndex)
         m_currentTrace = trace;
         NotifyPreviewRedraw();
     }
-}
-
-void CDataView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const QPoint pos = event->position().toPoint();
-        const int i = HitTestLabel(pos.x(), m_clientHeight - pos.y());
-        if (i >= 0) {
-            ClickLabel(i);
-            return;
-        }
-    }
-    QWidget::mousePressEvent(event);
 }
