@@ -5,6 +5,7 @@
 
 #include "viewer/MainFrame.h"
 #include "viewer/PreviewWnd.h"
+#include "viewer/ScrollLock.h"
 #include "viewer/SplashWindow.h"
 #include "support/FakeUiServices.h"
 
@@ -171,6 +172,53 @@ TEST_F(FrameTest, ReleasingShiftRemovesTheCrosshair)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
     QCoreApplication::sendEvent(&frame, &release);
     EXPECT_EQ(frame.View()->Mouse().crosshairX, -1);
+}
+
+TEST_F(FrameTest, ScrollLockKeyTurnsTheCrosshairOnWhereTheDisplayTellsNothing)
+{
+    const bool before = ScrollLockOn();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_ScrollLock, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &press);
+    EXPECT_NE(ScrollLockOn(), before);
+    QCoreApplication::sendEvent(&frame, &press);
+    EXPECT_EQ(ScrollLockOn(), before);
+}
+
+TEST_F(FrameTest, ToolbarCommandsMoveTheWindow)
+{
+    struct Case {
+        int id;
+        double start, end;
+    } cases[] = {
+        {32780, 100 + 50.0 / 3, 200 - 50.0 / 3},  // expand horizontal
+        {32779, 75, 225},                         // contract horizontal
+        {32774, 80, 180},                         // shift left
+        {32775, 120, 220},                        // shift right
+        {32782, 100, 200},                        // no operation
+        {32781, 100, 200},                        // no operation
+    };
+    for (const Case& c : cases) {
+        frame.View()->Window() = DataViewWindow{100, 200, 90, 210};
+        EXPECT_TRUE(frame.OnCommand(c.id));
+        EXPECT_NEAR(frame.View()->Window().windowStart, c.start, 1e-9) << c.id;
+        EXPECT_NEAR(frame.View()->Window().windowEnd, c.end, 1e-9) << c.id;
+    }
+    EXPECT_FALSE(frame.OnCommand(12345));
+}
+
+TEST_F(FrameTest, ANewSizeRedrawsThePictures)
+{
+    SampleTable table;
+    table.Add("ABC", "BHZ", 1000, 1, 60, [](int j) { return j; });
+    frame.resize(800, 600);
+    frame.show();
+    ASSERT_TRUE(frame.View()->LoadWfdisc(table.Write()));
+    frame.resize(1000, 700);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.View()->TraceBitmap().width(), frame.View()->width() - 100);
+    EXPECT_EQ(frame.View()->geometry().bottom() + 1, frame.Preview()->geometry().top());
+    EXPECT_EQ(frame.Preview()->height(), 35);
 }
 
 TEST(FrameCommandLine, Command700OpensTheNamedTableOrAsksForOne)
