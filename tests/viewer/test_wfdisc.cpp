@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/viewer/RowFixtures.h"
 #include "viewer/WfdiscSegment.h"
 
 namespace fs = std::filesystem;
@@ -25,13 +26,10 @@ std::string FormatLine(const WfdiscRow& r)
 
 WfdiscRow SampleRow()
 {
-    WfdiscRow r = WFDISC_NULL_ROW;
-    std::strcpy(r.sta, "ABC");
-    std::strcpy(r.chan, "BHZ");
+    WfdiscRow r = StationRow("ABC", "BHZ", 40.0f);
     r.time = 1117584000.0;
     r.endtime = 1117584014.975;
     r.nsamp = 600;
-    r.samprate = 40.0f;
     std::strcpy(r.datatype, "i4");
     std::strcpy(r.dir, ".");
     std::strcpy(r.dfile, "ABC.BHZ.  .w");
