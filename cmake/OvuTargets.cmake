@@ -6,6 +6,10 @@ function(ovu_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${OVU_INCLUDE_DIRS})
   target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads)
+  if(OVU_FUZZ)
+    # Coverage feedback for the fuzz targets that drive the libraries.
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # ovu_test(name SOURCES ... [DEPS ...] [GUI]) - a GoogleTest executable registered with ctest.
