@@ -37,7 +37,8 @@ bool RunPrintDialog(QWidget* parent, QPrinter& printer, QString& header)
     return true;
 }
 
-// The fonts of the page; "Helv" and "Times New Roman" are the suite's DejaVu faces.
+// The fonts of the page: the suite's DejaVu faces, sans for the traces and axis, serif for
+// the footer.
 QFont PageFont(const char* family, int pixelHeight, int weight, bool italic)
 {
     QFont font(QString::fromLatin1(family));

@@ -184,7 +184,7 @@ TEST_F(FrameTest, ScrollLockKeyTurnsTheCrosshairOnWhereTheDisplayTellsNothing)
     EXPECT_EQ(ScrollLockOn(), before);
 }
 
-TEST_F(FrameTest, ToolbarCommandsMoveTheWindow)
+TEST_F(FrameTest, ToolbarAndFilterCommandsReachTheView)
 {
     struct Case {
         int id;
@@ -204,6 +204,11 @@ TEST_F(FrameTest, ToolbarCommandsMoveTheWindow)
         EXPECT_NEAR(frame.View()->Window().windowEnd, c.end, 1e-9) << c.id;
     }
     EXPECT_FALSE(frame.OnCommand(12345));
+
+    frame.Action(5508)->trigger();
+    EXPECT_EQ(frame.View()->FilterIndex(), 8);
+    frame.Action(32804)->trigger();
+    EXPECT_EQ(frame.View()->FilterIndex(), -1);
 }
 
 TEST_F(FrameTest, ANewSizeRedrawsThePictures)
