@@ -252,9 +252,15 @@ void CMainFrame::LayoutChildren()
     const bool resized = m_view->size() != rects.view.size();
     m_view->setGeometry(rects.view);
     m_preview->setGeometry(rects.preview);
-    // The pictures are drawn anew for the new size once the resizing has settled.
-    if (resized)
-        QTimer::singleShot(0, m_view, [view = m_view] { view->Render(); });
+    // The pictures are drawn anew for the new size once the resizing has settled: one
+    // redraw for all the size changes that come in one pass of the event loop.
+    if (resized && !m_redrawPending) {
+        m_redrawPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_redrawPending = false;
+            m_view->Render();
+        });
+    }
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)

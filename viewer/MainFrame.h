@@ -135,4 +135,5 @@ private:
     QLabel* m_readout = nullptr;
     QToolBar* m_toolBar = nullptr;
     TableChooser m_chooseTable;
+    bool m_redrawPending = false;  // a redraw for a new view size is queued
 };
