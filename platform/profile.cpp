@@ -23,8 +23,9 @@ using profile_detail::ProfileDocument;
 
 namespace {
 
-// One lock for every settings call: reads and writes of the same file from several
-// threads must not interleave, and the calls are too short for finer locks to pay.
+// One lock for every settings call and the parsed files kept between calls: reads
+// and writes of the same file from several threads must not interleave, and the
+// calls are too short for finer locks to pay.
 std::mutex g_fileLock;
 
 std::mutex g_startFolderLock;

@@ -365,8 +365,10 @@ void ProfileDocument::appendSection(std::string_view name, std::string_view keyL
     sections_.push_back(std::move(section));
     const size_t index = sections_.size() - 1;
     const size_t key = addAtEndOf(index, keyLine);
-    if (hasLineBreak(lines_[header]) || splitsSection(lines_[key]))
-        return rebuild();
+    if (hasLineBreak(lines_[header]) || splitsSection(lines_[key])) {
+        rebuild();
+        return;
+    }
     indexSection(index);
     indexLine(index, key);
 }
