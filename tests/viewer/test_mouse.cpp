@@ -258,6 +258,24 @@ TEST_F(MouseTest, PositionIsReportedAndScrollLockShowsTheCrosshair)
     EXPECT_FALSE(view.TimeReadout()->isVisibleTo(&view));
 }
 
+TEST_F(MouseTest, ReadoutsFollowTheTraceDrawnUnderTheCursorAfterReordering)
+{
+    SampleTable two;
+    two.Add("AAA", "BHZ", 1000, 1, 100, [](int j) { return j; });          // range 0 .. 99
+    two.Add("BBB", "BHZ", 1000, 1, 100, [](int j) { return j * 100; });    // range 0 .. 9900
+    ASSERT_TRUE(view.LoadWfdisc(two.Write()));
+    view.ClickLabel(0);
+    view.ClickLabel(1);
+    view.KeepSelected();  // the last marked comes lowest: entry 0 now shows trace 1
+    ASSERT_EQ(view.DisplayList().TraceAt(0), 1);
+
+    SetScrollLockOverride(true);
+    const TraceBox plot = view.TraceAt(1).plot;
+    SendMouse(view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 600, Row(plot.top));
+    EXPECT_EQ(view.AmpReadout()->Text(), QStringLiteral("9900"));
+    EXPECT_TRUE(status.back().startsWith(QStringLiteral("A:9900 ")));
+}
+
 TEST(MouseWithoutPicture, NothingPansBeforeTheFirstTracePicture)
 {
     CDataView view;
