@@ -134,24 +134,24 @@ private:
     {
         const std::string directory = PathDirectory(m_job.wfdiscPath);
         const std::string folder = directory.empty() ? std::string(".") : directory;
-        std::string specification;
+        std::string streamNames;
         for (const auto& [name, station] : m_job.catalogue->stations) {
             for (const auto& [key, channel] : station->channels) {
                 if (!channel->selected)
                     continue;
                 m_run.writers.push_back(MakeStreamWriter(folder, name, channel->channelCode, channel->locationCode,
                                                          channel->samplesPerSecond));
-                specification += "+" + name + "." + channel->channelCode + "." + channel->locationCode;
+                streamNames += "+" + name + "." + channel->channelCode + "." + channel->locationCode;
             }
         }
-        return specification;
+        return streamNames;
     }
 
     bool RequestData()
     {
         WEX_PARAMS params = Params();
-        const std::string specification = CreateWriters();
-        WexRequestPtr request(wexAllocSimpleDataRequest(m_job.begin, m_job.end, specification.c_str()));
+        const std::string streamNames = CreateWriters();
+        WexRequestPtr request(wexAllocSimpleDataRequest(m_job.begin, m_job.end, streamNames.c_str()));
         if (!request)
             return Fail("Alloc Simple Data Request error");
         wexSetDataRequestFormat(request.get(), WEX_FORMAT_GENERIC);
