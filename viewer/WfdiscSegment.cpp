@@ -295,11 +295,15 @@ int CWfdiscSegment::ReadSamples(int32_t first, int32_t wanted)
     m_samples.resize(static_cast<size_t>(n));
     m_first = first;
     m_count = 0;
-    const int64_t offset = m_row.foff + int64_t(enc->size) * first;
-    if (m_fd < 0 || offset < 0)
+    const int64_t wantedBytes = int64_t(enc->size) * n;
+    const int64_t skipped = int64_t(enc->size) * first;
+    // An offset from the table that is negative or runs past the largest file
+    // position names no samples.
+    if (m_fd < 0 || m_row.foff < 0 || m_row.foff > INT64_MAX - skipped - wantedBytes)
         return 0;
-    const size_t wantedBytes = size_t(enc->size) * size_t(n);
-    const size_t got = readFully(m_fd, reinterpret_cast<unsigned char*>(m_samples.data()), wantedBytes, offset);
+    const int64_t offset = m_row.foff + skipped;
+    const size_t got =
+        readFully(m_fd, reinterpret_cast<unsigned char*>(m_samples.data()), size_t(wantedBytes), offset);
     // A file that ends early gives a shorter chunk, never samples that were not read.
     m_count = static_cast<int32_t>(got / size_t(enc->size));
     convertSamples(m_samples.data(), m_count, *enc);

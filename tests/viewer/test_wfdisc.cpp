@@ -287,6 +287,12 @@ TEST_F(TempFolder, AFileThatEndsEarlyShortensTheChunk)
     ASSERT_EQ(seg.ReadSamples(0, 0), 3);
     EXPECT_EQ(Chunk(seg), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(seg.ReadSamples(50, 0), 0) << "beyond the end of the file";
+
+    for (int64_t foff : {int64_t(-1), INT64_MAX - 2, INT64_MAX - 200}) {
+        CWfdiscSegment bad(SegmentRow("s2", 100, foff));
+        ASSERT_TRUE(bad.OpenDataFile());
+        EXPECT_EQ(bad.ReadSamples(0, 0), 0) << foff;
+    }
 }
 
 TEST_F(TempFolder, ReadsBeyondFourGigabytes)
