@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -162,6 +163,13 @@ QPushButton* MakeButton(const char* id, const char* text, QWidget* parent)
     return button;
 }
 
+// Every child window of the dialog; a group box takes its controls along.
+void SetChildrenEnabled(QWidget* dialog, bool enabled)
+{
+    for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setEnabled(enabled);
+}
+
 QLabel* MakeStatic(const char* id, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -243,7 +251,7 @@ void CTapDlg::BuildControls()
     (new QVBoxLayout(stationsBox))->addWidget(m_stationList);
     auto* channelsBox = new QGroupBox(QStringLiteral("Stations && channels"), this);
     m_channelList = MakeList("1001", channelsBox);
-    m_channelList->setMinimumSize(520, 260);
+    m_channelList->setMinimumSize(700, 260);
     (new QVBoxLayout(channelsBox))->addWidget(m_channelList);
     auto* selectionButtons = new QVBoxLayout;
     for (const auto& [id, text] : {std::pair{"1033", "Select all"}, std::pair{"1034", "Unselect all"},
@@ -306,17 +314,11 @@ void CTapDlg::OnInitDialog()
     setWindowIcon(LoadIconResource(IDR_MAINFRAME));
     LoadConfig(m_settings, m_iniPath);
 
-    // Widths are fractions of the lists' client areas, so the layout comes first.
-    layout()->activate();
     m_stationList->setHeaderLabels({QStringLiteral("Station")});
-    m_stationList->setColumnWidth(0, m_stationList->viewport()->width());
     QStringList titles;
     for (const char* title : kChannelColumns)
         titles << QLatin1String(title);
     m_channelList->setHeaderLabels(titles);
-    const int width = m_channelList->viewport()->width();
-    for (int c = 0; c < kChannelColumnCount; ++c)
-        m_channelList->setColumnWidth(c, static_cast<int>(width * kChannelColumnFractions[c]));
     m_stationList->SetOwnerDraw(1, false);
     m_channelList->SetOwnerDraw(kChannelColumnCount, true);
 
@@ -338,8 +340,21 @@ void CTapDlg::OnInitDialog()
     MakeHoverButton("1033", QStringLiteral("Select all"), true, 143);
     MakeHoverButton("1034", QStringLiteral("Unselect all"), true, 144);
     SetDefaultCommand("1035");
+}
 
-    LoadColumnWidths();
+void CTapDlg::showEvent(QShowEvent* event)
+{
+    // Starting widths are fractions of the lists' client areas, known once the
+    // dialog is laid out for its first showing; saved widths then replace them.
+    if (!m_columnsSized && !event->spontaneous()) {
+        m_columnsSized = true;
+        m_stationList->setColumnWidth(0, m_stationList->viewport()->width() - 2);
+        const int width = m_channelList->viewport()->width();
+        for (int c = 0; c < kChannelColumnCount; ++c)
+            m_channelList->setColumnWidth(c, static_cast<int>(width * kChannelColumnFractions[c]));
+        LoadColumnWidths();
+    }
+    QDialog::showEvent(event);
 }
 
 void CTapDlg::MakeHoverButton(const char* id, const QString& tooltip, bool flat, int icon)
@@ -351,7 +366,6 @@ void CTapDlg::MakeHoverButton(const char* id, const QString& tooltip, bool flat,
     button->SetTooltipText(tooltip, true);
     button->SetActiveBgColor(ActiveButtonFace(button->palette().color(QPalette::Button)), false);
     button->SetActiveFgColor(QColor(255, 0, 0), false);
-    m_hoverButtons.push_back(button);
     button->SetHoverCursor(IDC_HOVER_CURSOR);
     button->SetFlat(flat);
     if (icon != 0)
@@ -414,6 +428,11 @@ void CTapDlg::ShowStatus(const QString& text)
     m_status->repaint();
 }
 
+void CTapDlg::ShowConnecting()
+{
+    ShowStatus(LoadStringResource(IDS_CONNECTING).arg(ToQt(m_settings.serverName)).arg(m_settings.port));
+}
+
 void CTapDlg::ClearStatus()
 {
     m_status->clear();
@@ -421,7 +440,7 @@ void CTapDlg::ClearStatus()
     m_status->setEnabled(false);
 }
 
-void CTapDlg::ShowError(const QString& text)
+void CTapDlg::ErrorBox(const QString& text)
 {
     uiServices().beep(MB_OK);
     uiServices().messageBox(this, text, QLatin1String(kCaption), MB_OK | MB_ICONSTOP);
@@ -429,7 +448,7 @@ void CTapDlg::ShowError(const QString& text)
 
 bool CTapDlg::QueryConfig(const QString& failureText)
 {
-    ShowStatus(LoadStringResource(IDS_CONNECTING).arg(ToQt(m_settings.serverName)).arg(m_settings.port));
+    ShowConnecting();
     bool ok;
     {
         WaitCursor wait;
@@ -441,7 +460,7 @@ bool CTapDlg::QueryConfig(const QString& failureText)
     }
     // A failed query keeps the catalogue, and so the lists, as they were.
     if (!ok)
-        ShowError(failureText);
+        ErrorBox(failureText);
     ClearStatus();
     return ok;
 }
@@ -461,7 +480,7 @@ void CTapDlg::OnServerSelChange(int index)
 
 void CTapDlg::OnUpdateTimes()
 {
-    ShowStatus(LoadStringResource(IDS_CONNECTING).arg(ToQt(m_settings.serverName)).arg(m_settings.port));
+    ShowConnecting();
     {
         WaitCursor wait;
         if (m_catalogue.QueryWexTimes({m_settings.serverName, m_settings.port}))
@@ -785,20 +804,14 @@ void CTapDlg::OnOptions()
 
 // ---- retrieval ----
 
-void CTapDlg::SetAllControlsEnabled(bool enabled)
-{
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->setEnabled(enabled);
-}
-
 void CTapDlg::EnableAllControls()
 {
-    SetAllControlsEnabled(true);
+    SetChildrenEnabled(this, true);
 }
 
 void CTapDlg::DisableAllControls()
 {
-    SetAllControlsEnabled(false);
+    SetChildrenEnabled(this, false);
 }
 
 void CTapDlg::OnGetData()
@@ -806,14 +819,14 @@ void CTapDlg::OnGetData()
     if (!UpdateTimeEdits())
         return;
     if (CountSelectedChannels() == 0) {
-        ShowError(QStringLiteral("Not channel selected"));
+        ErrorBox(QStringLiteral("Not channel selected"));
         return;
     }
     m_begin = GetBeginTime();
     m_end = GetEndTime();
     CDateTimeEdit* wrong = m_begin < 0 ? m_beginEdit : m_end < 0 ? m_endEdit : m_end <= m_begin ? m_beginEdit : nullptr;
     if (wrong) {
-        ShowError(QStringLiteral("Wrong time interval"));
+        ErrorBox(QStringLiteral("Wrong time interval"));
         wrong->setFocus();
         return;
     }

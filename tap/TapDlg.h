@@ -22,10 +22,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <vector>
 
 class CDateTimeEdit;
-class CHoverButton;
 class CReportList;
 class QComboBox;
 class QLabel;
@@ -76,8 +74,6 @@ public:
 
     bool Retrieving() const { return m_retrieving; }
     const TapSettings& Settings() const { return m_settings; }
-    const CStationList& Catalogue() const { return m_catalogue; }
-    const QString& ChannelMask() const { return m_channelMask; }
     // Lets tests shorten the worker's connection waits.
     void SetFetchParamsAdjuster(std::function<void(WEX_PARAMS&)> adjust) { m_adjustFetchParams = std::move(adjust); }
 
@@ -98,6 +94,7 @@ public slots:
 
 protected:
     void customEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -109,8 +106,10 @@ private:
     // The configuration query with its status line; false after the error box.
     bool QueryConfig(const QString& failureText);
     void ShowStatus(const QString& text);
+    void ShowConnecting();
     void ClearStatus();
-    void ShowError(const QString& text);
+    // An error box captioned "Quellor", after a beep.
+    void ErrorBox(const QString& text);
     void SetDefaultCommand(const char* id);
 
     void RefillStationList();
@@ -130,7 +129,6 @@ private:
     int CountSelectedChannels() const;
     void EnableAllControls();
     void DisableAllControls();
-    void SetAllControlsEnabled(bool enabled);
     bool UpdateTimeEdits();
     void SaveColumnWidths() const;
     void LoadColumnWidths();
@@ -153,7 +151,6 @@ private:
     double m_begin = 0;
     double m_end = 0;
     QString m_previousFolder; // current before "Get data", restored after the run
-    std::vector<CHoverButton*> m_hoverButtons;
     QString m_channelMask;
     QComboBox* m_serverCombo = nullptr;
     QLabel* m_status = nullptr;
@@ -166,6 +163,7 @@ private:
     CTapRun m_run;
     CFetchThread m_fetchThread;
     std::function<void(WEX_PARAMS&)> m_adjustFetchParams;
+    bool m_columnsSized = false;
     bool m_retrieving = false;
     std::atomic<bool> m_workerDone{true};
     std::atomic<bool> m_closing{false};
