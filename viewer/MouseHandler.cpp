@@ -18,6 +18,14 @@ constexpr std::uint32_t kPanBackground = 0x00C00080;  // purple where no trace p
 constexpr std::uint32_t kCrosshairGrey = 0x00C0C0C0;
 constexpr int kEscape = 27;
 
+// Clears a band's flag; false when the band was not pending.
+bool TakeBand(bool& pending)
+{
+    const bool was = pending;
+    pending = false;
+    return was;
+}
+
 QString TimeText(double t)
 {
     return QString::fromLatin1(dttostr(t, 1));
@@ -163,10 +171,8 @@ void CDataViewMouse::RedrawWindow()
 void CDataViewMouse::EndTimeBand(bool zoomOut, int x)
 {
     DataViewMouseState& s = m_view->Mouse();
-    bool& pending = zoomOut ? s.timeZoomOut : s.timeZoomIn;
-    if (!pending)
+    if (!TakeBand(zoomOut ? s.timeZoomOut : s.timeZoomIn))
         return;
-    pending = false;
     if (x == s.bandStartX) {
         m_view->update();
         return;
@@ -185,10 +191,8 @@ void CDataViewMouse::EndTimeBand(bool zoomOut, int x)
 void CDataViewMouse::EndAmpBand(bool zoomOut, int yb)
 {
     DataViewMouseState& s = m_view->Mouse();
-    bool& pending = zoomOut ? s.ampZoomOut : s.ampZoomIn;
-    if (!pending)
+    if (!TakeBand(zoomOut ? s.ampZoomOut : s.ampZoomIn))
         return;
-    pending = false;
     const int k = m_view->DisplayList().TraceAt(s.bandDisplayIndex);
     AmpRange range;
     bool scaled = false;
