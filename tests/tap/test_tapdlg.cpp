@@ -465,7 +465,7 @@ TEST_F(TapDialog, IgnoreShowsWhatArrivedAndTheResultsExitStartsNothing)
     EXPECT_EQ(QDir::currentPath(), startFolder);
 }
 
-TEST_F(TapDialog, FailedQueriesKeepTheLists)
+TEST_F(TapDialog, HistoryChoiceTimesAndFailedQueries)
 {
     StartServer();
     profileWriteString("OVU SERVERS", "server1", "127.0.0.1", ini.c_str());
@@ -479,9 +479,21 @@ TEST_F(TapDialog, FailedQueriesKeepTheLists)
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(Rows(stations, 1), QStringList({"ABC [ ]", "DEMO1 [ ]"}));
     TickStation("ABC");
+    // Before the times are known a double click leaves the window alone.
+    const QString shownBegin = begin->text();
+    auto doubleClickFirstChannel = [this] {
+        const QRect r = channels->visualItemRect(channels->topLevelItem(0));
+        QTest::mouseDClick(channels->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, r.center().y()));
+    };
+    doubleClickFirstChannel();
+    EXPECT_EQ(begin->text(), shownBegin);
     Click(Button("1023"));
     EXPECT_EQ(channels->ItemText(0, 4), "06.01.2005 00:00:00");
     EXPECT_EQ(channels->ItemText(0, 5), "06.01.2005 01:00:00");
+    doubleClickFirstChannel();
+    EXPECT_EQ(begin->text(), "06.01.2005 00:00:00");
+    EXPECT_EQ(end->text(), "06.01.2005 01:00:00");
+    EXPECT_TRUE(Rows(channels)[0].endsWith("[ ]"));
 
     QTest::keyClick(combo, Qt::Key_Down);
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
@@ -524,7 +536,15 @@ TEST_F(TapDialog, TimesFromTheSettingsFile)
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
     EXPECT_EQ(ui.messageBoxes[0].text, "Введено ошибочное время");
     EXPECT_TRUE(ui.fileDialogs.empty());
+    // Exit is refused too until a time is typed; then it saves the new one.
+    Click(Button("2"));
+    EXPECT_EQ(ui.messageBoxes.size(), 2u);
+    EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(Setting("-CONFIG-", "TIMEBEG"), "-86400");
+    TypeTime(begin, "06012005000000");
+    Click(Button("2"));
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Setting("-CONFIG-", "TIMEBEG"), "1117584000");
 }
 
 TEST_F(TapDialog, TimeEditsTakeDigitsOnly)
