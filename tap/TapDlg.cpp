@@ -35,7 +35,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <thread>
 
 static void InitTapResources()
@@ -176,6 +175,26 @@ QLabel* MakeStatic(const char* id, QWidget* parent)
     label->setObjectName(QLatin1String(id));
     return label;
 }
+
+// The buttons the dialog turns into flat hover buttons, in the order it does so,
+// with their tooltips, icons and commands.
+struct CommandButton {
+    const char* id;
+    const char* tooltip;
+    int icon;
+    void (CTapDlg::*handler)();
+};
+const CommandButton kCommandButtons[] = {
+    {"1035", "Get Data", 140, &CTapDlg::OnGetData},
+    {"2", "Exit", 139, &CTapDlg::OnExit},
+    {"1011", "Options", 141, &CTapDlg::OnOptions},
+    {"1006", "Query server", 137, &CTapDlg::OnQueryServer},
+    {"1023", "Update times", 138, &CTapDlg::OnUpdateTimes},
+    {"1014", "Clear", 136, &CTapDlg::OnClear},
+    {"1026", "Select channels", 135, &CTapDlg::OnSelectChannels},
+    {"1033", "Select all", 143, &CTapDlg::OnSelectAll},
+    {"1034", "Unselect all", 144, &CTapDlg::OnUnselectAll},
+};
 
 } // namespace
 
@@ -330,15 +349,10 @@ void CTapDlg::OnInitDialog()
     ApplyTimeFormat();
     FillServerCombo();
 
-    MakeHoverButton("1035", QStringLiteral("Get Data"), true, 140);
-    MakeHoverButton("2", QStringLiteral("Exit"), true, 139);
-    MakeHoverButton("1011", QStringLiteral("Options"), true, 141);
-    MakeHoverButton("1006", QStringLiteral("Query server"), true, 137);
-    MakeHoverButton("1023", QStringLiteral("Update times"), true, 138);
-    MakeHoverButton("1014", QStringLiteral("Clear"), true, 136);
-    MakeHoverButton("1026", QStringLiteral("Select channels"), true, 135);
-    MakeHoverButton("1033", QStringLiteral("Select all"), true, 143);
-    MakeHoverButton("1034", QStringLiteral("Unselect all"), true, 144);
+    for (const CommandButton& command : kCommandButtons) {
+        if (CHoverButton* button = MakeHoverButton(command.id, QLatin1String(command.tooltip), true, command.icon))
+            connect(button, &QPushButton::clicked, this, command.handler);
+    }
     SetDefaultCommand("1035");
 }
 
@@ -357,11 +371,11 @@ void CTapDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void CTapDlg::MakeHoverButton(const char* id, const QString& tooltip, bool flat, int icon)
+CHoverButton* CTapDlg::MakeHoverButton(const char* id, const QString& tooltip, bool flat, int icon)
 {
     auto* templateButton = findChild<QPushButton*>(QLatin1String(id));
     if (!templateButton)
-        return;
+        return nullptr;
     CHoverButton* button = CHoverButton::TakeOver(templateButton);
     button->SetTooltipText(tooltip, true);
     button->SetActiveBgColor(ActiveButtonFace(button->palette().color(QPalette::Button)), false);
@@ -371,16 +385,7 @@ void CTapDlg::MakeHoverButton(const char* id, const QString& tooltip, bool flat,
     if (icon != 0)
         button->SetIcon(icon, icon);
     button->SetInactiveFgColor(flat ? QColor(0, 0, 128) : QColor(0, 0, 0), false);
-
-    static const std::map<QString, void (CTapDlg::*)()> kCommands = {
-        {QStringLiteral("1006"), &CTapDlg::OnQueryServer}, {QStringLiteral("1023"), &CTapDlg::OnUpdateTimes},
-        {QStringLiteral("1033"), &CTapDlg::OnSelectAll},   {QStringLiteral("1034"), &CTapDlg::OnUnselectAll},
-        {QStringLiteral("1014"), &CTapDlg::OnClear},       {QStringLiteral("1026"), &CTapDlg::OnSelectChannels},
-        {QStringLiteral("1035"), &CTapDlg::OnGetData},     {QStringLiteral("2"), &CTapDlg::OnExit},
-        {QStringLiteral("1011"), &CTapDlg::OnOptions},
-    };
-    if (const auto command = kCommands.find(button->objectName()); command != kCommands.end())
-        connect(button, &QPushButton::clicked, this, command->second);
+    return button;
 }
 
 void CTapDlg::ShowAboutBox()
@@ -560,9 +565,7 @@ void CTapDlg::AddStationChannels(const std::string& name)
 
 void CTapDlg::SortChannelList()
 {
-    QList<QTreeWidgetItem*> rows;
-    while (m_channelList->topLevelItemCount() > 0)
-        rows.prepend(m_channelList->takeTopLevelItem(m_channelList->topLevelItemCount() - 1));
+    QList<QTreeWidgetItem*> rows = m_channelList->invisibleRootItem()->takeChildren();
     std::stable_sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
         const auto* left = static_cast<const ChannelRow*>(a);
         const auto* right = static_cast<const ChannelRow*>(b);
@@ -574,10 +577,15 @@ void CTapDlg::SortChannelList()
 
 void CTapDlg::RemoveStationChannels(const QString& name)
 {
-    for (int row = m_channelList->ItemCount() - 1; row >= 0; --row) {
-        if (m_channelList->ItemText(row, 0).compare(name, Qt::CaseInsensitive) == 0)
-            delete m_channelList->takeTopLevelItem(row);
+    // Taken out and put back in one pass, so closing a station stays linear.
+    QList<QTreeWidgetItem*> kept;
+    for (QTreeWidgetItem* row : m_channelList->invisibleRootItem()->takeChildren()) {
+        if (row->text(0).compare(name, Qt::CaseInsensitive) == 0)
+            delete row;
+        else
+            kept << row;
     }
+    m_channelList->addTopLevelItems(kept);
 }
 
 void CTapDlg::RefreshChannelChecks()

@@ -24,6 +24,7 @@
 #include <string>
 
 class CDateTimeEdit;
+class CHoverButton;
 class CReportList;
 class QComboBox;
 class QLabel;
@@ -100,7 +101,7 @@ protected:
 private:
     void BuildControls();
     void OnInitDialog();
-    void MakeHoverButton(const char* id, const QString& tooltip, bool flat, int icon);
+    CHoverButton* MakeHoverButton(const char* id, const QString& tooltip, bool flat, int icon);
     void ShowAboutBox();
 
     // The configuration query with its status line; false after the error box.

@@ -388,8 +388,9 @@ TEST_F(TapDialog, GetDataRefusesBadSelectionsAndTimes)
         EXPECT_EQ(ui.messageBoxes[0].text, QString::fromUtf8(c.message)) << c.name;
         // The dialog's own boxes follow a beep; the edit's check has none.
         EXPECT_EQ(ui.beeps.empty(), ui.messageBoxes[0].caption != "Quellor") << c.name;
-        if (c.focus)
+        if (c.focus) {
             EXPECT_EQ(dlg->focusWidget(), dlg->findChild<CDateTimeEdit*>(c.focus)) << c.name;
+        }
         EXPECT_TRUE(ui.fileDialogs.empty()) << c.name;
         EXPECT_FALSE(dlg->Retrieving()) << c.name;
     }
