@@ -613,11 +613,13 @@ TEST_F(TapDialog, EnterQueriesFromTheServerNameElseGetsDataAndNeverCloses)
 {
     StartServer();
     profileWriteString("-CONFIG-", "SERVER", "127.0.0.1", ini.c_str());
+    profileWriteString("OVU SERVERS", "server1", "127.0.0.1", ini.c_str());
     Open();
     QApplication::setActiveWindow(dlg.get());
     combo->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(stations->ItemCount(), 2);
+    EXPECT_EQ(server->connectionCount(), 1); // one query, though the text is a history entry
     EXPECT_TRUE(ui.messageBoxes.empty());
 
     stations->setFocus();
