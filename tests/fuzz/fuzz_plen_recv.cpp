@@ -1,49 +1,37 @@
 // Frames from a hostile peer: the frame receiver, the handshake reply and the list
 // receivers must refuse what does not fit, never read past a buffer.
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "plen/plen.h"
+#include "tests/support/peer_sockets.h"
 #include "wex/wex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 65536)
         return 0;
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-        return 0;
     // Everything the peer says is written at once; then it stops talking.
-    if (send(fds[1], data + 1, size - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(size - 1)) {
-        close(fds[0]);
-        close(fds[1]);
+    int peer = -1;
+    const int sd = socketThatSaid(data + 1, size - 1, peer);
+    if (sd < 0)
         return 0;
-    }
-    shutdown(fds[1], SHUT_WR);
 
     PLEN_HANDLE h;
     plenInitHandle(&h, "fuzz", 1, nullptr, nullptr, 0);
-    h.sd = fds[0];
+    h.sd = sd;
     h.attr.timeout = 10;
-    sockSetNonBlocking(h.sd, true);
     switch (data[0] % 4) {
     case 0:
         plenClientHandshake(&h);
         break;
-    case 1: {
-        UTIL_LIST list;
-        utilListInit(&list);
-        wexPlenRecvStreamCnfList(&h, &list);
-        utilListDestroy(&list);
-        break;
-    }
+    case 1:
     case 2: {
         UTIL_LIST list;
         utilListInit(&list);
-        wexPlenRecvStreamSohList(&h, &list);
+        (data[0] % 4 == 1 ? wexPlenRecvStreamCnfList : wexPlenRecvStreamSohList)(&h, &list);
         utilListDestroy(&list);
         break;
     }
@@ -55,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         free(buf);
     }
     }
-    close(fds[0]);
-    close(fds[1]);
+    close(sd);
+    close(peer);
     return 0;
 }

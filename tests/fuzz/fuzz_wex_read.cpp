@@ -1,30 +1,19 @@
 // A hostile server after a data request: its acknowledgment and the frames that follow
 // go through wexSendDataRequest and wexReadGenericTS.  Reconnections go to a loopback
 // port where nothing listens, so each ends at once.
-#include <arpa/inet.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/peer_sockets.h"
 #include "wex/wex.h"
 
 namespace {
 
 int refusedPort()
 {
-    static const int port = [] {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        close(fd);
-        return int(ntohs(a.sin_port));
-    }();
+    static const int port = refusedLoopbackPort();
     return port;
 }
 
@@ -81,15 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] & 1)
         said = cannedAcknowledgment();
     said.insert(said.end(), data + 1, data + size);
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+    int peer = -1;
+    const int sd = socketThatSaid(said.data(), said.size(), peer);
+    if (sd < 0)
         return 0;
-    if (send(fds[1], said.data(), said.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(said.size())) {
-        close(fds[0]);
-        close(fds[1]);
-        return 0;
-    }
-    shutdown(fds[1], SHUT_WR);
 
     PLEN_ATTR attr = PLEN_DEFAULT_ATTR;
     attr.maxAttempts = 1;
@@ -97,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     h->retryWait = 0;
     h->ph = new PLEN_HANDLE;
     plenInitHandle(h->ph, "fuzz", refusedPort(), &attr, nullptr, 0);
-    h->ph->sd = fds[0];
+    h->ph->sd = sd;
     h->ph->attr.timeout = 10;
-    sockSetNonBlocking(fds[0], true);
 
     WEX_DATA_REQUEST* dreq = wexAllocSimpleDataRequest(1e9, 2e9, "A.B+C.D.00");
     int status = 0;
@@ -108,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     wexFreeDataRequest(dreq);
     wexClose(h);
-    close(fds[1]);
+    close(peer);
     return 0;
 }

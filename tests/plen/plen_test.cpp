@@ -2,7 +2,6 @@
 // traffic log and connecting.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -15,6 +14,7 @@
 
 #include "plen/plen.h"
 #include "servers/wexserver.h"
+#include "tests/support/peer_sockets.h"
 
 namespace {
 
@@ -335,20 +335,6 @@ TEST_F(PlenPair, TrafficLog)
     ::unlink(path.c_str());
 }
 
-// A loopback port on which nothing listens.
-int refusedPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 TEST(PlenOpen, RefusesBadArguments)
 {
     std::string longName(255, 'a');
@@ -392,7 +378,7 @@ TEST(PlenOpen, WrongHandshakeTypeIsFatal)
 
 TEST(PlenOpen, RetriesStopAtTheLimitOrWhenCancelled)
 {
-    int port = refusedPort();
+    int port = refusedLoopbackPort();
     PLEN_ATTR attr = PLEN_DEFAULT_ATTR;
     attr.retryDelay = 10;
     attr.maxAttempts = 3;
