@@ -1,11 +1,11 @@
 // Receiving: timed reads and whole frames.
 #include "plen/plen.h"
+#include "plen/transfer.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
-
 
 bool recvFailed(PLEN_HANDLE* ph, const char* stage)
 {
@@ -23,34 +23,22 @@ bool read_to(PLEN_HANDLE* ph, uint8_t* buf, size_t count)
         errno = WSAEINVAL;
         return false;
     }
-    const int timeout = ph->attr.timeout;
-    while (count > 0) {
-        int ready = sockWait(ph->sd, false, timeout);
-        if (ready == 0) {
-            errno = WSAETIMEDOUT;
-            return false;
-        }
-        if (ready < 0) {
-            if (!plenRetryOrFail(ph, "read_to", "select", errno))
-                return false;
-            continue;
-        }
-        ssize_t n = sockRecv(ph->sd, buf, count);
-        if (n == 0) {
-            mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: read: %s", ph->ident, wsaErrorText(WSAECONNRESET));
-            plenRetryOrFail(ph, "read_to", "ReadBytes", WSAECONNRESET);  // a reset is never retried
-            return false;
-        }
-        if (n < 0) {
-            if (!plenRetryOrFail(ph, "read_to", "ReadBytes", errno))
-                return false;
-            continue;
-        }
-        buf += n;
-        count -= static_cast<size_t>(n);
+    auto receiveSome = [&](size_t done, size_t left) { return sockRecv(ph->sd, buf + done, left); };
+    switch (plenTransfer(ph, false, count, "read_to", "ReadBytes", receiveSome)) {
+    case PlenTransferEnd::Done:
+        errno = 0;
+        return true;
+    case PlenTransferEnd::TimedOut:
+        errno = WSAETIMEDOUT;
+        return false;
+    case PlenTransferEnd::Closed:
+        mlogMsg(ph->lp, plenTroubleLevel(ph), "%s: read: %s", ph->ident, wsaErrorText(WSAECONNRESET));
+        plenRetryOrFail(ph, "read_to", "ReadBytes", WSAECONNRESET);  // a reset is never retried
+        return false;
+    case PlenTransferEnd::Failed:
+        break;
     }
-    errno = 0;
-    return true;
+    return false;
 }
 
 bool plenRecvFrame(PLEN_HANDLE* ph, PLEN_FRAME* frame, uint8_t* buf, uint32_t size)

@@ -1,5 +1,6 @@
 // Sending: timed writes and whole frames.
 #include "plen/plen.h"
+#include "plen/transfer.h"
 
 #include <cerrno>
 
@@ -26,29 +27,19 @@ bool write_to(PLEN_HANDLE* ph, const uint8_t* buf, size_t count)
         errno = WSAEINVAL;
         return false;
     }
-    const int timeout = ph->attr.timeout;
-    while (count > 0) {
-        int ready = sockWait(ph->sd, true, timeout);
-        if (ready == 0)
-            return writeFailed(ph, "select", WSAETIMEDOUT);
-        if (ready < 0) {
-            if (!plenRetryOrFail(ph, "write_to", "select", errno))
-                return false;
-            continue;
-        }
-        ssize_t n = sockSend(ph->sd, buf, count);
-        if (n == 0)
-            return writeFailed(ph, "write", WSAECONNRESET);
-        if (n < 0) {
-            if (!plenRetryOrFail(ph, "write_to", "write", errno))
-                return false;
-            continue;
-        }
-        buf += n;
-        count -= static_cast<size_t>(n);
+    auto sendSome = [&](size_t done, size_t left) { return sockSend(ph->sd, buf + done, left); };
+    switch (plenTransfer(ph, true, count, "write_to", "write", sendSome)) {
+    case PlenTransferEnd::Done:
+        errno = 0;
+        return true;
+    case PlenTransferEnd::TimedOut:
+        return writeFailed(ph, "select", WSAETIMEDOUT);
+    case PlenTransferEnd::Closed:
+        return writeFailed(ph, "write", WSAECONNRESET);
+    case PlenTransferEnd::Failed:
+        break;
     }
-    errno = 0;
-    return true;
+    return false;
 }
 
 bool plenSendFrame(PLEN_HANDLE* ph, PLEN_FRAME* frame)
