@@ -26,7 +26,6 @@ bool read_to(PLEN_HANDLE* ph, uint8_t* buf, size_t count)
     auto receiveSome = [&](size_t done, size_t left) { return sockRecv(ph->sd, buf + done, left); };
     switch (plenTransfer(ph, false, count, "read_to", "ReadBytes", receiveSome)) {
     case PlenTransferEnd::Done:
-        errno = 0;
         return true;
     case PlenTransferEnd::TimedOut:
         errno = WSAETIMEDOUT;

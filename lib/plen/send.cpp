@@ -30,7 +30,6 @@ bool write_to(PLEN_HANDLE* ph, const uint8_t* buf, size_t count)
     auto sendSome = [&](size_t done, size_t left) { return sockSend(ph->sd, buf + done, left); };
     switch (plenTransfer(ph, true, count, "write_to", "write", sendSome)) {
     case PlenTransferEnd::Done:
-        errno = 0;
         return true;
     case PlenTransferEnd::TimedOut:
         return writeFailed(ph, "select", WSAETIMEDOUT);

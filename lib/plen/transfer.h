@@ -7,7 +7,7 @@
 
 // How a transfer loop ended.
 enum class PlenTransferEnd {
-    Done,      // every byte moved
+    Done,      // every byte moved; errno 0
     TimedOut,  // a wait outlasted the handle's timeout
     Closed,    // the transfer call moved nothing: the peer has gone
     Failed,    // a wait or transfer call failed; logged, its error in errno
@@ -45,5 +45,6 @@ PlenTransferEnd plenTransfer(PLEN_HANDLE* ph, bool forWrite, size_t count, const
         }
         done += static_cast<size_t>(n);
     }
+    errno = 0;
     return PlenTransferEnd::Done;
 }

@@ -24,6 +24,16 @@ bool retryWait(WEX_HANDLE* h)
     return plenDelay(h->retryWait, &h->breakFlag);
 }
 
+// Gives up the connection after a failure with that error and waits before the next
+// try, leaving the error in errno.  True when the fruitless tries are used up.
+bool dropFailedConnection(WEX_HANDLE* h, int error, int* fruitless)
+{
+    h->ph = plenClose(h->ph);
+    retryWait(h);
+    errno = error;
+    return ++*fruitless >= WEX_MAX_FRUITLESS_TRIES;
+}
+
 // Opens a new connection and asks again for the incomplete streams of the active
 // request, each from the point its last packet moved it to.
 Outcome reconnect(WEX_HANDLE* h, int* fruitless)
@@ -59,10 +69,7 @@ Outcome reconnect(WEX_HANDLE* h, int* fruitless)
         int error = sent ? WSAECONNABORTED : errno;
         wexLogMsg(h, MLOG_INFO, "error sending request to %s: %s", plenPeerIdent(h->ph),
                   wsaErrorText(error));
-        h->ph = plenClose(h->ph);
-        retryWait(h);
-        errno = error;
-        if (++*fruitless >= WEX_MAX_FRUITLESS_TRIES)
+        if (dropFailedConnection(h, error, fruitless))
             break;
     }
     if (outcome == GOT_FRAME) {
@@ -92,10 +99,7 @@ Outcome readNextFrame(WEX_HANDLE* h, int* fruitless)
             return GOT_FRAME;
         int error = errno;
         wexLogMsg(h, MLOG_ERR, "%s: %s: %s", plenPeerIdent(h->ph), kReadPrefix, wsaErrorText(error));
-        h->ph = plenClose(h->ph);
-        retryWait(h);
-        errno = error;
-        if (++*fruitless >= WEX_MAX_FRUITLESS_TRIES)
+        if (dropFailedConnection(h, error, fruitless))
             return FAILED;
     }
 }
