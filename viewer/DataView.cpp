@@ -42,6 +42,7 @@ void CDataView::ClearTable()
     m_currentTrace = -1;
     m_catalog.Clear();
     m_traces.clear();
+    DropRuns();
     m_display.Clear();
     m_segments.Clear();
 }
@@ -92,6 +93,7 @@ bool CDataView::SelectChannels()
 
 void CDataView::BuildTraces()
 {
+    DropRuns();
     const CTrace* current = m_currentTrace >= 0 ? m_traces[m_currentTrace].get() : nullptr;
     for (int s = 0; s < m_catalog.StationCount(); ++s) {
         const CStationEntry& station = m_catalog.Station(s);

@@ -223,6 +223,13 @@ private:
     AmpRange RangeOf(const CTrace& trace) const { return {trace.rangeMin, trace.rangeMax}; }
     int DisplayIndexOfTrace(int traceIndex) const;
     SampleWalk Walk() const;
+    // The columns trace samples fall in when drawn into plot over the window.
+    ColumnMap PlotColumns(const TraceBox& plot) const;
+    // Trace k's runs for the view's walk in these columns, read afresh only when the
+    // walk or the columns changed since the last redraw began.
+    const SampleRuns& RunsOf(int traceIndex, const ColumnMap& columns);
+    // Forgets every trace's runs, so the next scan or drawing reads the samples.
+    void DropRuns();
     AmpExtremes ScanExtremes(int traceIndex);
     // Draws display entries chosen by `pick` with new ranges into the trace bitmap.
     void RescaleTraces(const std::function<bool(int)>& pick, AmpRange (*rescale)(AmpRange));
@@ -261,6 +268,14 @@ private:
     int m_filterIndex = -1;
     DataViewMouseState m_mouse;
     TracePolyline m_polyline;  // reused for every trace drawn, so drawing does not allocate
+    // Per trace index: the runs of its last scan or drawing and what they were made for.
+    struct RunCache {
+        bool valid = false;
+        SampleWalk walk;
+        ColumnMap columns;
+        SampleRuns runs;
+    };
+    std::vector<RunCache> m_runCache;
 
     ChannelChooser m_chooseChannels;
     TimeWindowChooser m_chooseTimeWindow;

@@ -20,6 +20,36 @@ SampleWalk CDataView::Walk() const
     return {m_window.windowStart, m_window.windowEnd, m_invert, m_filterIndex};
 }
 
+ColumnMap CDataView::PlotColumns(const TraceBox& plot) const
+{
+    PlotMapping mapping;
+    mapping.windowStart = m_window.windowStart;
+    mapping.windowEnd = m_window.windowEnd;
+    mapping.plot = plot;
+    return TracePolyline::ColumnsOf(mapping);
+}
+
+const SampleRuns& CDataView::RunsOf(int traceIndex, const ColumnMap& columns)
+{
+    if (m_runCache.size() < m_traces.size())
+        m_runCache.resize(m_traces.size());
+    RunCache& cache = m_runCache[traceIndex];
+    const SampleWalk walk = Walk();
+    if (!cache.valid || !(cache.walk == walk) || !(cache.columns == columns)) {
+        cache.runs.Collect(*m_traces[traceIndex], walk, columns);
+        cache.walk = walk;
+        cache.columns = columns;
+        cache.valid = true;
+    }
+    return cache.runs;
+}
+
+void CDataView::DropRuns()
+{
+    for (RunCache& cache : m_runCache)
+        cache.valid = false;
+}
+
 int CDataView::DisplayIndexOfTrace(int traceIndex) const
 {
     for (int i = 0; i < m_display.Count(); ++i)
@@ -60,7 +90,8 @@ int CDataView::LayoutTraces()
 void CDataView::Render()
 {
     WaitCursor wait;
-    ApplyAmplitudeMode();
+    // A redraw reads the samples afresh, once for both the amplitude rule and the drawing.
+    DropRuns();
     const int previousCurrent = m_currentTrace;
     QImage bitmap = gdi::MakeBitmap(width() - 100, height() - m_axisHeight);
     bitmap.fill(colorFromRef(gdi::kDarkBlue));
@@ -68,6 +99,8 @@ void CDataView::Render()
     // A pending zoom band was drawn over the old picture and measured in its window.
     m_mouse.timeZoomIn = m_mouse.timeZoomOut = m_mouse.ampZoomIn = m_mouse.ampZoomOut = false;
     const int n = LayoutTraces();
+    // After the layout, so the scan makes its runs in the columns the drawing uses.
+    ApplyAmplitudeMode();
     DrawLabels();
     DrawTimeAxis(m_window.windowStart, m_window.windowEnd);
     if (n > 0 && !bitmap.isNull()) {
@@ -131,7 +164,8 @@ void CDataView::DrawTrace(int displayIndex, gdi::Dc& dc, int axisHeight, const T
     mapping.range = NormalizeRange(trace.rangeMin, trace.rangeMax);
     mapping.rate = trace.rate;
     m_polyline.Begin(mapping);
-    ForEachWindowSample(trace, Walk(), [this](double t, double v, bool) { m_polyline.AddSample(t, v); });
+    for (const SampleRun& run : RunsOf(k, m_polyline.Columns()).Runs())
+        m_polyline.AddRun(run);
     m_polyline.Finish();
     m_polyline.Paint(dc);
 }

@@ -4,7 +4,6 @@
 
 #include <QPainter>
 
-#include <cmath>
 #include <optional>
 
 void CDataView::SetRange(CTrace& trace, AmpRange range, bool alsoSaved)
@@ -19,11 +18,9 @@ void CDataView::SetRange(CTrace& trace, AmpRange range, bool alsoSaved)
 
 AmpExtremes CDataView::ScanExtremes(int traceIndex)
 {
-    AmpExtremes extremes;
-    ForEachWindowSample(*m_traces[traceIndex], Walk(), [&extremes](double, double v, bool filtered) {
-        extremes.Add(ClampToInt(filtered ? std::trunc(v) : v));
-    });
-    return extremes;
+    // The extremes do not depend on the columns; the trace's own make the runs those
+    // its drawing in this redraw will use.
+    return RunsOf(traceIndex, PlotColumns(m_traces[traceIndex]->plot)).Extremes();
 }
 
 void CDataView::ScanAmplitudeRange(int traceIndex, int& maximum, int& minimum)

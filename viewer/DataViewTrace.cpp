@@ -1,45 +1,23 @@
 #include "DataViewTrace.h"
 
-namespace {
+#include <algorithm>
+#include <cmath>
 
-// A sample index found in double, held to 0 .. n before it is converted (NaN gives 0).
-std::int32_t ClampIndex(double v, std::int32_t n)
+ColumnMap TracePolyline::ColumnsOf(const PlotMapping& mapping)
 {
-    if (!(v > 0))
-        return 0;
-    return v >= n ? n : static_cast<std::int32_t>(v);
-}
-
-} // namespace
-
-SampleSpan WindowSpan(double segStart, std::int32_t nsamp, double rate, double windowStart, double windowEnd)
-{
-    if (nsamp <= 0 || !(rate > 0))
-        return {};
-    const double segEnd = segStart + nsamp / rate;
-    const bool meets = (segStart <= windowStart && windowStart <= segEnd) ||
-                       (windowStart < segStart && segStart <= windowEnd);
-    if (!meets)
-        return {};
-    const double first = windowStart > segStart ? std::floor((windowStart - segStart) * rate) : 0;
-    return {ClampIndex(first, nsamp), ClampIndex(std::floor((windowEnd - segStart) * rate) + 2, nsamp)};
+    const double len = mapping.windowEnd - mapping.windowStart;
+    return {mapping.windowStart, len > 0 ? (mapping.plot.right - mapping.plot.left) / len : 0, 1, mapping.plot.left};
 }
 
 void TracePolyline::Begin(const PlotMapping& mapping)
 {
     m_map = mapping;
-    const double len = mapping.windowEnd - mapping.windowStart;
-    m_xScale = len > 0 ? (mapping.plot.right - mapping.plot.left) / len : 0;
+    m_columns = ColumnsOf(mapping);
     m_yScale = double(mapping.plot.top - mapping.plot.bottom) / (double(mapping.range.max) - mapping.range.min);
     m_steps.clear();
     m_hasColumn = false;
     m_prevX = -1;
     m_prevTime = -1.0;
-}
-
-int TracePolyline::Column(double t) const
-{
-    return ClampToInt((t - m_map.windowStart) * m_xScale + m_map.plot.left + 0.5);
 }
 
 int TracePolyline::Row(double v) const
@@ -61,8 +39,22 @@ void TracePolyline::FlushColumn()
 
 void TracePolyline::AddSample(double t, double v)
 {
-    const int x = Column(t);
-    const int row = Row(v);
+    AddPoint(m_columns(t), t, Row(v));
+}
+
+void TracePolyline::AddRun(const SampleRun& run)
+{
+    AddPoint(run.x, run.firstTime, Row(run.first));
+    // Rows fall or rise with the value, so the run's extremes bound its rows.
+    for (const int row : {Row(run.min), Row(run.max)}) {
+        m_colMin = std::min(m_colMin, row);
+        m_colMax = std::max(m_colMax, row);
+    }
+    m_prevTime = run.lastTime;
+}
+
+void TracePolyline::AddPoint(int x, double t, int row)
+{
     if (m_hasColumn && x == m_prevX) {
         m_colMin = std::min(m_colMin, row);
         m_colMax = std::max(m_colMax, row);

@@ -1,95 +1,14 @@
-// How a trace's samples become a picture: the walk over every sample inside the time
-// window (inverted and filtered as shown), and the polyline built from it with one
-// vertical stroke per pixel column, so a trace costs at most a few line segments per
-// column whatever its sample rate.
+// How a trace's samples become a picture: the polyline built from its runs (see
+// TraceRuns.h) with one vertical stroke per pixel column, so a trace costs at most a few
+// line segments per column whatever its sample rate.
 #pragma once
 
 #include "DataViewAmplitude.h"
 #include "DataViewGdi.h"
-#include "viewer/Filter.h"
-#include "viewer/Trace.h"
+#include "TraceRuns.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <vector>
-
-// What decides which samples are shown and how they are transformed.
-struct SampleWalk {
-    double windowStart = 0;
-    double windowEnd = 0;
-    bool invert = false;
-    int filterIndex = -1;  // -1 for no filter
-};
-
-// The index range [first, end) of a segment's samples that can lie inside the window,
-// cut to the segment's own samples; empty when the segment does not meet the window.
-// The end reaches one sample past the window end, so rounding never loses the last
-// in-window sample; the walk's time test drops what lies outside.
-struct SampleSpan {
-    std::int32_t first = 0;
-    std::int32_t end = 0;
-};
-SampleSpan WindowSpan(double segStart, std::int32_t nsamp, double rate, double windowStart, double windowEnd);
-
-// Calls onSample(t, v, filtered) for every sample of the trace with
-// windowStart <= t <= windowEnd, segment by segment in the trace's order. v has its
-// sign changed when invert is set and, with a filter, went through the process-wide
-// filter as a float, primed once with the first in-window sample of the whole trace.
-// A trace whose rate is not a positive number has no timed samples and calls nothing.
-template <class OnSample>
-void ForEachWindowSample(CTrace& trace, const SampleWalk& walk, OnSample&& onSample)
-{
-    const double r = trace.rate;
-    if (!(r > 0) || !std::isfinite(r))
-        return;
-    const double interval = 1 / r;
-    bool filtered = false;
-    if (walk.filterIndex >= 0) {
-        SetupFilter(interval, walk.filterIndex);
-        filtered = CurrentFilter() != nullptr;
-    }
-    bool primed = false;
-    for (int k = 0; k < trace.SegmentCount(); ++k) {
-        CWfdiscSegment& seg = trace.Segment(k);
-        const double s = seg.row().time;
-        const SampleSpan span = WindowSpan(s, seg.row().nsamp, r, walk.windowStart, walk.windowEnd);
-        if (span.end <= span.first)
-            continue;
-        seg.OpenDataFile();
-        bool pastWindow = false;
-        for (std::int32_t index = span.first; index < span.end && !pastWindow;) {
-            const int n = seg.ReadSamples(index, span.end - index);
-            if (n <= 0)
-                break;
-            const std::int32_t* samples = seg.samples();
-            for (int j = 0; j < n; ++j) {
-                const double t = (index + j) * interval + s;
-                if (t < walk.windowStart)
-                    continue;
-                if (t > walk.windowEnd) {
-                    pastWindow = true;
-                    break;
-                }
-                double v = walk.invert ? -double(samples[j]) : double(samples[j]);
-                if (filtered) {
-                    float f = static_cast<float>(v);
-                    if (!primed) {
-                        PrimeFilter(f);
-                        primed = true;
-                    }
-                    FilterSample(f);
-                    v = f;
-                }
-                onSample(t, v, filtered);
-            }
-            index += n;
-        }
-        seg.CloseDataFile();
-    }
-    if (filtered)
-        FreeFilter();
-}
 
 // Where a trace is drawn and how values map to rows.
 struct PlotMapping {
@@ -117,19 +36,25 @@ public:
     // Starts a new polyline; the step buffer keeps its capacity between traces.
     void Begin(const PlotMapping& mapping);
     void AddSample(double t, double v);
+    // Adds every sample of a run at once; the run's column must be Columns()'s.
+    void AddRun(const SampleRun& run);
     // Draws the pending column and marks the end of the last run.
     void Finish();
 
     const std::vector<Step>& Steps() const { return m_steps; }
+    // The columns of the plot's time mapping: the window spread over left .. right.
+    const ColumnMap& Columns() const { return m_columns; }
+    static ColumnMap ColumnsOf(const PlotMapping& mapping);
     void Paint(gdi::Dc& dc) const;
 
 private:
-    int Column(double t) const;
     int Row(double v) const;
+    // A sample at row of column x and time t.
+    void AddPoint(int x, double t, int row);
     void FlushColumn();
 
     PlotMapping m_map;
-    double m_xScale = 0;
+    ColumnMap m_columns;
     double m_yScale = 0;
     std::vector<Step> m_steps;
     bool m_hasColumn = false;

@@ -82,10 +82,15 @@ double CPreviewWnd::TimeAt(int x) const
     return span > 0 ? w.dataStart + (x - 4) * (w.dataEnd - w.dataStart) / span : w.dataStart;
 }
 
-int CPreviewWnd::ColumnOf(double t) const
+ColumnMap CPreviewWnd::Columns() const
 {
     const DataViewWindow& w = m_view->Window();
-    return ClampToInt((t - w.dataStart) * (width() - 8) / (w.dataEnd - w.dataStart) + 4 + 0.5);
+    return {w.dataStart, double(width() - 8), w.dataEnd - w.dataStart, 4};
+}
+
+int CPreviewWnd::ColumnOf(double t) const
+{
+    return Columns()(t);
 }
 
 void CPreviewWnd::Render()
@@ -119,10 +124,12 @@ void CPreviewWnd::DrawTrace(QPainter& painter)
     if (current < 0 || current >= m_view->TraceCount() || !DataRangeSet(w))
         return;
     CTrace& trace = m_view->TraceAt(current);
-    // Raw samples over the whole data range: neither inversion nor filter applies.
+    // Raw samples over the whole data range: neither inversion nor filter applies. A
+    // gap in time breaks the line even inside a column.
     const SampleWalk walk{w.dataStart, w.dataEnd, false, -1};
-    AmpExtremes extremes;
-    ForEachWindowSample(trace, walk, [&](double, double v, bool) { extremes.Add(static_cast<int>(v)); });
+    const double gap = 1.1 / trace.rate;
+    m_runs.Collect(trace, walk, Columns(), gap);
+    const AmpExtremes extremes = m_runs.Extremes();
     if (!extremes.any)
         return;
     m_max = extremes.max;
@@ -133,14 +140,19 @@ void CPreviewWnd::DrawTrace(QPainter& painter)
     MiniatureStrokes strokes(dc);
     const int h = height();
     const std::int64_t range = std::int64_t(m_max) - m_min;
-    const double gap = 1.1 / trace.rate;
-    double previous = -1.0;
-    ForEachWindowSample(trace, walk, [&](double t, double v, bool) {
+    const auto row = [&](double v) {
         // A flat miniature runs through the middle of the plot area.
         const std::int64_t y = range > 0 ? (h - 8) * (std::int64_t(v) - m_min) / range + 4 : h / 2;
-        strokes.Add(ColumnOf(t), h - static_cast<int>(y), t - previous <= gap);
-        previous = t;
-    });
+        return h - static_cast<int>(y);
+    };
+    double previous = -1.0;
+    for (const SampleRun& run : m_runs.Runs()) {
+        strokes.Add(run.x, row(run.first), run.firstTime - previous <= gap);
+        // Rows fall or rise with the value; the run's last row is where the line goes on.
+        for (const double v : {run.min, run.max, run.last})
+            strokes.Add(run.x, row(v), true);
+        previous = run.lastTime;
+    }
     strokes.Flush();
 }
 

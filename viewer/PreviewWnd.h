@@ -7,6 +7,8 @@
 // y 4 to H - 4, y counted upward and drawn at row H - y.
 #pragma once
 
+#include "viewer/TraceRuns.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -48,6 +50,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    ColumnMap Columns() const;
     void DrawTrace(QPainter& painter);
     void DrawWindowMarker(QPainter& painter);
 
@@ -57,4 +60,5 @@ private:
     StatusSink m_status;
     std::int32_t m_max = 0;
     std::int32_t m_min = 0;
+    SampleRuns m_runs;  // kept, so a redraw allocates nothing once they have grown
 };

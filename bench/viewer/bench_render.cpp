@@ -1,7 +1,9 @@
-// A full redraw of the data view over one day of three traces at 100 samples per
-// second: every sample in the window is read, scanned for the amplitude rule and turned
-// into the polyline, with and without a filter. items_per_second counts samples.
+// What a user of the data view waits for on one day of three traces at 100 samples per
+// second: a full redraw with and without a filter, the "Fit" command (view and preview
+// strip), a zoom into one hour, and the preview strip alone. items_per_second counts
+// the samples each step covers.
 #include "viewer/DataView.h"
+#include "viewer/PreviewWnd.h"
 
 #include "util/wfdiscio.h"
 
@@ -73,25 +75,94 @@ const DayTable& Table()
     return table;
 }
 
+// The main window's view and preview strip at their usual sizes (1900 pixels of trace
+// area), wired as the frame wires them, with the day's table loaded and every channel shown.
+class DayView {
+public:
+    DayView() : preview(&view, nullptr)
+    {
+        view.resize(2000, 600);
+        preview.resize(2000, 60);
+        view.SetChannelChooser([](QWidget*, CStationCatalog&) { return true; });
+        view.SetMaxCountsReader([] { return kSamples; });
+        QObject::connect(&view, &CDataView::previewRedrawRequested, &preview, &CPreviewWnd::Render);
+        loaded = view.LoadWfdisc(Table().Path());
+        // The preview strip shows the current trace: the one whose label was clicked.
+        if (loaded)
+            view.ClickLabel(0);
+    }
+
+    // False, with the run marked as failed, when the table did not load.
+    bool Loaded(benchmark::State& state) const
+    {
+        if (!loaded)
+            state.SkipWithError("table did not load");
+        return loaded;
+    }
+
+    CDataView view;
+    CPreviewWnd preview;
+
+private:
+    bool loaded = false;
+};
+
 // Full redraws of the whole day; range(0) is the filter index (-1 for none).
 void BM_RenderDay(benchmark::State& state)
 {
-    CDataView view;
-    view.resize(1200, 600);
-    view.SetChannelChooser([](QWidget*, CStationCatalog&) { return true; });
-    view.SetMaxCountsReader([] { return kSamples; });
-    if (!view.LoadWfdisc(Table().Path())) {
-        state.SkipWithError("table did not load");
+    DayView day;
+    if (!day.Loaded(state))
         return;
-    }
-    view.SetFilter(static_cast<int>(state.range(0)));
-    view.Window().windowStart = kStart;
-    view.Window().windowEnd = kStart + 86400;
+    day.view.SetFilter(static_cast<int>(state.range(0)));
+    day.view.Window().windowStart = kStart;
+    day.view.Window().windowEnd = kStart + 86400;
     for (auto _ : state)
-        view.Render();
+        day.view.Render();
     state.SetItemsProcessed(state.iterations() * 3 * std::int64_t(kSamples));
 }
 BENCHMARK(BM_RenderDay)->ArgName("filter")->Arg(-1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The "Fit" command: the window becomes the whole day, the view redraws and asks the
+// preview strip to redraw its miniature of the current trace.
+void BM_FitDay(benchmark::State& state)
+{
+    DayView day;
+    if (!day.Loaded(state))
+        return;
+    for (auto _ : state)
+        day.view.Fit();
+    state.SetItemsProcessed(state.iterations() * 4 * std::int64_t(kSamples));
+}
+BENCHMARK(BM_FitDay)->Unit(benchmark::kMillisecond);
+
+// A zoom into one hour in the middle of the day: the view redraws, the preview strip
+// only repaints its marker.
+void BM_ZoomHour(benchmark::State& state)
+{
+    DayView day;
+    if (!day.Loaded(state))
+        return;
+    for (auto _ : state) {
+        day.view.Window().windowStart = kStart + 12 * 3600;
+        day.view.Window().windowEnd = kStart + 13 * 3600;
+        day.view.Render();
+    }
+    state.SetItemsProcessed(state.iterations() * 3 * std::int64_t(3600 * kRate));
+}
+BENCHMARK(BM_ZoomHour)->Unit(benchmark::kMillisecond);
+
+// The preview strip's redraw over the whole day of the current trace.
+void BM_PreviewDay(benchmark::State& state)
+{
+    DayView day;
+    if (!day.Loaded(state))
+        return;
+    day.view.Fit();
+    for (auto _ : state)
+        day.preview.Render();
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kSamples));
+}
+BENCHMARK(BM_PreviewDay)->Unit(benchmark::kMillisecond);
 
 // The polyline step alone on samples in memory: linear in the samples, no allocation
 // per sample once the step buffer has grown.
