@@ -14,6 +14,7 @@
 
 #include "plen/plen.h"
 #include "servers/wexserver.h"
+#include "tests/support/big_endian.h"
 #include "tests/support/peer_sockets.h"
 
 namespace {
@@ -23,22 +24,16 @@ using Bytes = std::vector<uint8_t>;
 std::vector<std::string> g_messages;
 void collect(const char* message) { g_messages.emplace_back(message); }
 
-void put32(Bytes& b, uint32_t v)
-{
-    for (int i = 3; i >= 0; --i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
 // A frame as a peer writes it.
 Bytes frameBytes(const char* tag, uint32_t type, const Bytes& payload, uint32_t sigLen = 0, uint32_t declared = ~0u)
 {
     Bytes b(tag, tag + 4);
-    put32(b, 7);
-    put32(b, type);
-    put32(b, declared != ~0u ? declared : uint32_t(payload.size()));
+    appendBe(b, 7, 4);
+    appendBe(b, type, 4);
+    appendBe(b, declared != ~0u ? declared : uint32_t(payload.size()), 4);
     b.insert(b.end(), payload.begin(), payload.end());
-    put32(b, 0);
-    put32(b, sigLen);
+    appendBe(b, 0, 4);
+    appendBe(b, sigLen, 4);
     b.insert(b.end(), sigLen, 0x5A);
     return b;
 }
@@ -237,17 +232,17 @@ TEST_F(PlenPair, HandshakeReplies)
     };
     auto reply = [](uint32_t count, std::vector<Param> params) {
         Bytes b;
-        put32(b, count);
+        appendBe(b, count, 4);
         for (const auto& p : params) {
-            put32(b, p.type);
-            put32(b, p.len);
+            appendBe(b, p.type, 4);
+            appendBe(b, p.len, 4);
             b.insert(b.end(), p.value.begin(), p.value.end());
         }
         return b;
     };
     auto word = [](uint32_t v) {
         Bytes b;
-        put32(b, v);
+        appendBe(b, v, 4);
         return b;
     };
     struct Case {
@@ -291,9 +286,9 @@ TEST_F(PlenPair, HandshakeReplies)
     }
     reset(nullptr, &log);
     Bytes unknown;
-    put32(unknown, 1);
-    put32(unknown, 9);
-    put32(unknown, 8);
+    appendBe(unknown, 1, 4);
+    appendBe(unknown, 9, 4);
+    appendBe(unknown, 8, 4);
     unknown.insert(unknown.end(), 8, 0);
     peerWrite(frameBytes("PLEN", 1, unknown));
     g_messages.clear();

@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/big_endian.h"
+
 namespace {
 
 constexpr uint32_t kAlert = 100;
@@ -37,11 +39,11 @@ class BeWriter {
 public:
     std::vector<uint8_t> bytes;
     void u8(uint8_t v) { bytes.push_back(v); }
-    void u16(uint16_t v) { put(v, 2); }
-    void u32(uint32_t v) { put(v, 4); }
-    void u64(uint64_t v) { put(v, 8); }
+    void u16(uint16_t v) { appendBe(bytes, v, 2); }
+    void u32(uint32_t v) { appendBe(bytes, v, 4); }
+    void u64(uint64_t v) { appendBe(bytes, v, 8); }
     void f32(float v) { uint32_t b; std::memcpy(&b, &v, 4); u32(b); }
-    void f64(double v) { uint64_t b; std::memcpy(&b, &v, 8); u64(b); }
+    void f64(double v) { appendBeDouble(bytes, v); }
     void raw(const void* p, size_t n)
     {
         auto* c = static_cast<const uint8_t*>(p);
@@ -59,23 +61,7 @@ public:
         field(s.loc, 2);
     }
 
-private:
-    void put(uint64_t v, int n)
-    {
-        for (int i = n - 1; i >= 0; --i)
-            bytes.push_back(uint8_t(v >> (8 * i)));
-    }
 };
-
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-double readF64(const uint8_t* p)
-{
-    uint64_t b = uint64_t(readU32(p)) << 32 | readU32(p + 4);
-    double d;
-    std::memcpy(&d, &b, 8);
-    return d;
-}
 
 std::string readField(const uint8_t* p, size_t width)
 {
@@ -366,15 +352,15 @@ bool Session::recvFrame(Frame& f)
     uint8_t pre[16];
     if (!readFull(pre, 16) || std::memcmp(pre, "PLEN", 4) != 0)
         return false;
-    f.type = readU32(pre + 8);
-    uint32_t len = readU32(pre + 12);
+    f.type = readBe32(pre + 8);
+    uint32_t len = readBe32(pre + 12);
     if (len > kMaxPayload)
         return false;
     f.payload.resize(len);
     uint8_t sig[8 + 40];
     if (!readFull(f.payload.data(), len) || !readFull(sig, 8))
         return false;
-    uint32_t sigLen = readU32(sig + 4);
+    uint32_t sigLen = readBe32(sig + 4);
     if (sigLen > 40 || !readFull(sig + 8, sigLen))
         return false;
     WexServerFrame rec;
@@ -491,7 +477,7 @@ void Session::takeRequestFrame(const Frame& f)
     case 1006:
         if (p.size() >= 4)
             (f.type == 1004 ? request_.format : f.type == 1005 ? request_.compression : request_.policy) =
-                readU32(p.data());
+                readBe32(p.data());
         break;
     case 1014:
         request_.beginSeq = p;
@@ -503,7 +489,7 @@ void Session::takeRequestFrame(const Frame& f)
         if (p.size() >= 28)
             request_.streams.push_back(
                 {readField(p.data(), 7), readField(p.data() + 7, 3), readField(p.data() + 10, 2),
-                 readF64(p.data() + 12), readF64(p.data() + 20)});
+                 readBeDouble(p.data() + 12), readBeDouble(p.data() + 20)});
         break;
     default:
         break;

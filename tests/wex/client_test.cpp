@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "servers/wexserver.h"
+#include "tests/support/big_endian.h"
 #include "wex/wex.h"
 
 namespace {
 
 constexpr double kBegin = 1700000000.0;  // the server's data: one minute from here
 constexpr double kEnd = kBegin + 60.0;
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-double beDouble(const uint8_t* p)
-{
-    uint64_t b = uint64_t(be32(p)) << 32 | be32(p + 4);
-    double d;
-    memcpy(&d, &b, 8);
-    return d;
-}
 
 WexServerConfig baseConfig()
 {
@@ -148,7 +139,7 @@ TEST_F(WexClient, HandshakeAndDefaultRequestBytes)
     EXPECT_EQ(0, memcmp(hs.data(), "PLEN\0\0\0\0\0\0\0\x01\0\0\0\x34", 16));
     const uint32_t want[] = {4, 2, 4, uint32_t(getpid()), 3, 4, 30000, 4, 4, 0, 5, 4, 0};
     for (size_t i = 0; i < 13; ++i)
-        EXPECT_EQ(be32(hs.data() + 16 + 4 * i), want[i]) << "handshake word " << i;
+        EXPECT_EQ(readBe32(hs.data() + 16 + 4 * i), want[i]) << "handshake word " << i;
 
     struct Expect {
         uint32_t type;
@@ -159,18 +150,18 @@ TEST_F(WexClient, HandshakeAndDefaultRequestBytes)
     for (size_t i = 0; i < 5; ++i) {
         const auto& b = frames[i + 1].bytes;
         ASSERT_EQ(b.size(), 24u + order[i].len);
-        EXPECT_EQ(be32(b.data() + 4), i + 1) << "sequence number";
-        EXPECT_EQ(be32(b.data() + 8), order[i].type);
-        EXPECT_EQ(be32(b.data() + 12), order[i].len);
+        EXPECT_EQ(readBe32(b.data() + 4), i + 1) << "sequence number";
+        EXPECT_EQ(readBe32(b.data() + 8), order[i].type);
+        EXPECT_EQ(readBe32(b.data() + 12), order[i].len);
         if (i < 3) {
-            EXPECT_EQ(be32(b.data() + 16), values[i]);
+            EXPECT_EQ(readBe32(b.data() + 16), values[i]);
         }
     }
     const uint8_t* req = frames[4].bytes.data() + 16;
     EXPECT_EQ(0, memcmp(req, "*\0\0\0\0\0\0*\0\0*\0", 12));
-    EXPECT_EQ(beDouble(req + 12), -3.0);
-    EXPECT_EQ(beDouble(req + 20), -4.0);
-    EXPECT_EQ(be32(frames[5].bytes.data() + 16), 0u);
+    EXPECT_EQ(readBeDouble(req + 12), -3.0);
+    EXPECT_EQ(readBeDouble(req + 20), -4.0);
+    EXPECT_EQ(readBe32(frames[5].bytes.data() + 16), 0u);
 }
 
 TEST_F(WexClient, AcknowledgmentExpandsWildCards)
@@ -307,7 +298,7 @@ TEST_F(WexClient, ReconnectionResumesAfterTheLastSample)
         std::vector<double> begins;
         for (const auto& f : again)
             if (f.type == 1007)
-                begins.push_back(beDouble(f.bytes.data() + 16 + 12));
+                begins.push_back(readBeDouble(f.bytes.data() + 16 + 12));
         ASSERT_EQ(begins.size(), 2u);
         EXPECT_NEAR(begins[0], kBegin + 20, 1e-6);  // two packets of BHZ arrived
         EXPECT_NEAR(begins[1], kBegin + 10, 1e-6);  // one of BHN

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/big_endian.h"
 #include "wex/wex.h"
 
 namespace {
@@ -19,19 +20,6 @@ WEX_STREAM_NAME name(const char* sta, const char* chan, const char* loc)
     strcpy(n.chan, chan);
     strcpy(n.loc, loc);
     return n;
-}
-
-void appendBe(Bytes& b, uint64_t v, int n)
-{
-    for (int i = n - 1; i >= 0; --i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
-void appendDouble(Bytes& b, double d)
-{
-    uint64_t bits;
-    memcpy(&bits, &d, 8);
-    appendBe(b, bits, 8);
 }
 
 void appendText(Bytes& b, const char* s, size_t width)
@@ -79,8 +67,8 @@ TEST(WexPack, StreamRequestAndSeqnoRoundTrip)
     appendText(want, "*", 7);
     appendText(want, "*", 3);
     appendText(want, "*", 2);
-    appendDouble(want, -3.0);
-    appendDouble(want, -4.0);
+    appendBeDouble(want, -3.0);
+    appendBeDouble(want, -4.0);
     EXPECT_EQ(Bytes(wire, wire + 28), want);
     WEX_STREAM_REQUEST back{};
     ASSERT_EQ(wexUnpackStreamReq(wire, &back), 28);
@@ -103,11 +91,11 @@ TEST(WexPack, SohAndCnfRecords)
     appendText(soh, "STA1", 7);
     appendText(soh, "BHZ", 3);
     appendText(soh, "  ", 2);
-    appendDouble(soh, 1000.5);
+    appendBeDouble(soh, 1000.5);
     appendBe(soh, 0x0102, 2);
-    appendDouble(soh, 2000.25);
+    appendBeDouble(soh, 2000.25);
     appendBe(soh, 0x0304, 2);
-    appendDouble(soh, 3000.0);
+    appendBeDouble(soh, 3000.0);
     appendBe(soh, 7, 4);
     appendBe(soh, 0xFFFFFFFF, 4);
     ASSERT_EQ(soh.size(), 48u);
@@ -153,13 +141,13 @@ Bytes tsHeader(uint32_t nsamp, uint32_t nbytes)
     appendText(b, "  ", 2);
     appendBe(b, 40, 2);
     appendBe(b, 1, 2);
-    appendDouble(b, 100.0);
+    appendBeDouble(b, 100.0);
     appendBe(b, 0, 2);
-    appendDouble(b, 101.0);
+    appendBeDouble(b, 101.0);
     appendBe(b, 0, 2);
     for (uint8_t d : {9, 8, 7, 6})
         b.push_back(d);
-    appendDouble(b, 0.5);
+    appendBeDouble(b, 0.5);
     appendBe(b, 77, 4);
     appendBe(b, nsamp, 4);
     appendBe(b, nbytes, 4);
