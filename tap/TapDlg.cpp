@@ -198,18 +198,6 @@ const CommandButton kCommandButtons[] = {
 
 } // namespace
 
-CTapCommandEvent::CTapCommandEvent(int command)
-    : QEvent(EventType())
-    , m_command(command)
-{
-}
-
-QEvent::Type CTapCommandEvent::EventType()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
 CTapDlg::CTapDlg(std::string iniPath, QWidget* parent)
     : QDialog(parent)
     , m_iniPath(std::move(iniPath))
@@ -885,9 +873,9 @@ void CTapDlg::StartFetch(const QString& wfdiscPath)
 
 void CTapDlg::customEvent(QEvent* event)
 {
-    if (event->type() != CTapCommandEvent::EventType())
+    if (event->type() != CCommandEvent::EventType())
         return QDialog::customEvent(event);
-    if (static_cast<CTapCommandEvent*>(event)->Command() == ID_FETCH_DONE && !m_closing)
+    if (static_cast<CCommandEvent*>(event)->Command() == ID_FETCH_DONE && !m_closing)
         OnFetchDone();
 }
 
@@ -1032,7 +1020,7 @@ void CTapDlg::Beep()
 
 void CTapDlg::PostFetchDone()
 {
-    QCoreApplication::postEvent(this, new CTapCommandEvent(ID_FETCH_DONE));
+    PostCommand(this, ID_FETCH_DONE);
     // Last: once this is seen the worker touches nothing of the window.
     m_workerDone = true;
 }

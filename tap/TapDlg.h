@@ -16,6 +16,8 @@
 #include "tap/WexFetch.h"
 
 #include <QDialog>
+#include "controls/CommandEvent.h"
+
 #include <QEvent>
 #include <QList>
 #include <QPixmap>
@@ -33,18 +35,6 @@ class QTreeWidgetItem;
 
 // Commands posted to the main dialog.
 constexpr int ID_FETCH_DONE = 500; // the worker has ended; its outcome is in the CTapRun
-
-// A posted command: an event carrying the command number.
-class CTapCommandEvent : public QEvent
-{
-public:
-    explicit CTapCommandEvent(int command);
-    int Command() const { return m_command; }
-    static QEvent::Type EventType();
-
-private:
-    int m_command;
-};
 
 class CTapDlg : public QDialog, public FetchUi
 {

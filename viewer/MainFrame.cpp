@@ -272,8 +272,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 bool CMainFrame::event(QEvent* event)
 {
-    if (event->type() == CViewerCommandEvent::EventType()) {
-        OnCommand(static_cast<CViewerCommandEvent*>(event)->Command());
+    if (event->type() == CCommandEvent::EventType()) {
+        OnCommand(static_cast<CCommandEvent*>(event)->Command());
         return true;
     }
     return QMainWindow::event(event);

@@ -40,7 +40,7 @@ void CSplashWindow::ShowSplash(QWidget* owner)
     InitViewerResources();
     const QPixmap bitmap = LoadBitmapResource(s_bitmapName);
     if (bitmap.isNull()) {
-        PostViewerCommand(owner, ID_OPEN_COMMAND_LINE);
+        PostCommand(owner, ID_OPEN_COMMAND_LINE);
         return;
     }
     // The hiding timer starts once the splash is up: showing a window can run pending
@@ -68,7 +68,7 @@ CSplashWindow::~CSplashWindow()
 {
     if (s_instance == this)
         s_instance = nullptr;
-    PostViewerCommand(m_owner, ID_OPEN_COMMAND_LINE);
+    PostCommand(m_owner, ID_OPEN_COMMAND_LINE);
 }
 
 bool CSplashWindow::FilterStartupInput(QEvent* event)

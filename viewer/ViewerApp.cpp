@@ -16,24 +16,6 @@
 #include <QWidget>
 #include <clocale>
 
-CViewerCommandEvent::CViewerCommandEvent(int command)
-    : QEvent(EventType())
-    , m_command(command)
-{
-}
-
-QEvent::Type CViewerCommandEvent::EventType()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-void PostViewerCommand(QObject* target, int command)
-{
-    if (target)
-        QCoreApplication::postEvent(target, new CViewerCommandEvent(command));
-}
-
 ViewerCommandLine ParseViewerCommandLine(const QStringList& arguments)
 {
     ViewerCommandLine result;

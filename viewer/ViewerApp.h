@@ -9,6 +9,8 @@
 //     return qt.exec();
 #pragma once
 
+#include "controls/CommandEvent.h"
+
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
@@ -33,22 +35,6 @@ constexpr int kDefaultMaxCounts = 6000;
 constexpr int IDC_ABOUT_LINK = 1010;
 constexpr int IDC_LINK_CURSOR = 136;
 constexpr int IDR_MAINFRAME = 128;
-
-// A posted command: an event carrying the command number, handled in the receiver's
-// event() or customEvent().
-class CViewerCommandEvent : public QEvent
-{
-public:
-    explicit CViewerCommandEvent(int command);
-    int Command() const { return m_command; }
-    static QEvent::Type EventType();
-
-private:
-    int m_command;
-};
-
-// Posts `command` to `target` (queued; delivered by the event loop).
-void PostViewerCommand(QObject* target, int command);
 
 // The command line as the viewer reads it: only arguments that begin with "-" are
 // switches (so "/" can begin an absolute path); the first other argument is the table's

@@ -34,8 +34,8 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == CViewerCommandEvent::EventType()) {
-            commands.push_back(static_cast<CViewerCommandEvent*>(event)->Command());
+        if (event->type() == CCommandEvent::EventType()) {
+            commands.push_back(static_cast<CCommandEvent*>(event)->Command());
             return true;
         }
         if (event->type() == QEvent::KeyPress)

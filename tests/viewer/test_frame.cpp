@@ -237,7 +237,7 @@ TEST(FrameCommandLine, Command700OpensTheNamedTableOrAsksForOne)
     {
         CMainFrame frame(ParseViewerCommandLine({path}));
         AcceptEveryChannel(*frame.View());
-        PostViewerCommand(&frame, ID_OPEN_COMMAND_LINE);
+        PostCommand(&frame, ID_OPEN_COMMAND_LINE);
         QCoreApplication::sendPostedEvents(&frame);
         EXPECT_EQ(frame.View()->TablePath(), path);
         EXPECT_EQ(frame.View()->TraceCount(), 1);
