@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "platform/profile_document.h"
 #include "platform/tempfile.h"
+#include "tests/support/scratch_folder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -37,19 +38,6 @@ const std::string& settingsPath()
         return folder + "/settings.ini";
     }();
     return path;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::string bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            bytes.append(buf, n);
-        std::fclose(f);
-    }
-    return bytes;
 }
 
 // Puts the starting text in place as a new file, as another program would.
@@ -157,7 +145,7 @@ bool hasZero(std::string_view name)
 std::vector<std::string> readList(const char* section, const std::string& path)
 {
     // Room for every name even if the file's UTF-8 widens on the way to ANSI.
-    std::vector<char> buf(2 * readFile(path).size() + 16);
+    std::vector<char> buf(2 * fileContents(path).size() + 16);
     const unsigned n = profileGetString(section, nullptr, "", buf.data(), static_cast<unsigned>(buf.size()),
                                         path.c_str());
     std::vector<std::string> names;
@@ -187,7 +175,7 @@ void checkKeys(const ProfileDocument& fresh, const ProfileDocument& shadow, cons
 
 void checkAgainstFile(const ProfileDocument& shadow, const std::string& path)
 {
-    const std::string text = readFile(path);
+    const std::string text = fileContents(path);
     if (shadow.bytes() != text)
         std::abort();
     const ProfileDocument fresh(text);

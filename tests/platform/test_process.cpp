@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,24 +34,15 @@ void installCopy(const std::string& from, const std::string& to)
     fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
-std::string makeTempDir()
-{
-    char tmpl[] = "/tmp/ovu-process-XXXXXX";
-    return mkdtemp(tmpl);
-}
-
-void removeTree(const std::string& dir)
-{
-    std::filesystem::remove_all(dir);
-}
-
 TEST(FindProgram, OwnFolderFirstThenPathNeverTheCurrentFolder)
 {
     char exe[PATH_MAX] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     std::string ownDir = std::string(exe).substr(0, std::string(exe).rfind('/'));
-    std::string pathDir = makeTempDir();
-    std::string cwdDir = makeTempDir();
+    ScratchFolder pathFolder("ovu-process");
+    ScratchFolder cwdFolder("ovu-process");
+    const std::string& pathDir = pathFolder.path();
+    const std::string& cwdDir = cwdFolder.path();
     std::string truePath = tool("true");
     installCopy(truePath, ownDir + "/ovu-probe-own");
     installCopy(truePath, pathDir + "/ovu-probe-own");
@@ -73,14 +65,12 @@ TEST(FindProgram, OwnFolderFirstThenPathNeverTheCurrentFolder)
     setenv("PATH", savedPath.c_str(), 1);
     ASSERT_EQ(chdir(savedCwd), 0);
     unlink((ownDir + "/ovu-probe-own").c_str());
-    removeTree(pathDir);
-    removeTree(cwdDir);
 }
 
 TEST(StartProgram, RunsDetachedAndLeavesNoZombie)
 {
-    std::string dir = makeTempDir();
-    std::string marker = dir + "/started";
+    ScratchFolder folder("ovu-process");
+    std::string marker = folder.file("started");
     std::string error;
     ASSERT_TRUE(startProgram(tool("touch"), {marker}, &error)) << error;
     // The program runs on its own; give it a moment to leave its mark.
@@ -90,13 +80,12 @@ TEST(StartProgram, RunsDetachedAndLeavesNoZombie)
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD) << "a child of ours is left over";
-    removeTree(dir);
 }
 
 TEST(StartProgram, ExecFailureIsReported)
 {
-    std::string dir = makeTempDir();
-    std::string notExecutable = dir + "/plain.txt";
+    ScratchFolder folder("ovu-process");
+    std::string notExecutable = folder.file("plain.txt");
     close(open(notExecutable.c_str(), O_CREAT | O_WRONLY, 0644));
     for (const std::string& path : {std::string("/nonexistent/lorvane"), notExecutable}) {
         std::string error;
@@ -104,7 +93,6 @@ TEST(StartProgram, ExecFailureIsReported)
         EXPECT_NE(error.find(path), std::string::npos) << error;
     }
     EXPECT_FALSE(startProgram("/nonexistent/lorvane", {}, nullptr));
-    removeTree(dir);
 }
 
 TEST(RunCaptured, CollectsOutputAndExitStatus)

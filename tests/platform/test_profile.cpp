@@ -1,4 +1,5 @@
 #include "platform/profile.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <iterator>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -21,28 +21,12 @@ namespace {
 
 class ProfileFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/ovu-profile-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        path_ = dir_ + "/t.ini";
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir_);
-    }
     void put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
-    std::string bytes() const
-    {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string bytes() const { return fileContents(path_); }
     const char* path() const { return path_.c_str(); }
 
-    std::string dir_;
-    std::string path_;
+    ScratchFolder folder_{"ovu-profile"};
+    std::string path_ = folder_.file("t.ini");
 };
 
 TEST_F(ProfileFile, WritesKeepEveryUntouchedByte)
@@ -61,7 +45,7 @@ TEST_F(ProfileFile, ReplacingKeepsModeAndLinkAndLeavesNoTemporaryFile)
 {
     put("[S]\r\nk=1\r\n");
     ASSERT_EQ(chmod(path(), 0640), 0);
-    std::string link = dir_ + "/link.ini";
+    std::string link = folder_.file("link.ini");
     ASSERT_EQ(symlink(path(), link.c_str()), 0);
 
     ASSERT_TRUE(profileWriteString("S", "k", "2", link.c_str()));
@@ -71,7 +55,7 @@ TEST_F(ProfileFile, ReplacingKeepsModeAndLinkAndLeavesNoTemporaryFile)
     ASSERT_EQ(stat(path(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(bytes(), "[S]\r\nk=2\r\n");
-    auto entries = std::distance(std::filesystem::directory_iterator(dir_),
+    auto entries = std::distance(std::filesystem::directory_iterator(folder_.path()),
                                  std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 2) << "a temporary file was left behind";
 }
@@ -197,7 +181,7 @@ TEST_F(ProfileFile, ReadsSeeEveryChangeMadeByOthers)
     EXPECT_EQ(profileReadString("S", "k", "", path()), "2");
 
     // Replaced by another file, as another program's write does.
-    const std::string other = dir_ + "/other.ini";
+    const std::string other = folder_.file("other.ini");
     std::ofstream(other, std::ios::binary) << "[S]\nk=x\n";
     ASSERT_EQ(rename(other.c_str(), path()), 0);
     EXPECT_EQ(profileReadString("S", "k", "", path()), "x");

@@ -3,6 +3,7 @@
 // expectation below follows Windows; results the table marks as artefacts of the
 // recording implementation are listed with the reason and not required.
 #include "platform/profile.h"
+#include "tests/support/scratch_folder.h"
 
 #include "mini_json.h"
 
@@ -22,19 +23,11 @@ namespace {
 
 using mini_json::Value;
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::optional<std::string> fileBytes(const std::string& path)
 {
     if (access(path.c_str(), F_OK) != 0)
         return std::nullopt;
-    return readAll(path);
+    return fileContents(path);
 }
 
 const char* optText(const Value& v)
@@ -159,26 +152,6 @@ struct Tally {
     int notRequired = 0;
 };
 
-class GoldenFile {
-public:
-    GoldenFile()
-    {
-        char tmpl[] = "/tmp/ovu-profile-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        path_ = dir_ + "/settings.ini";
-    }
-    ~GoldenFile()
-    {
-        unlink(path_.c_str());
-        rmdir(dir_.c_str());
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string dir_;
-    std::string path_;
-};
-
 void replayGet(const std::string& path, const Value& op, const Deviation* dev, Tally& t,
                const std::string& where)
 {
@@ -258,16 +231,17 @@ void replayWrite(const std::string& path, const Value& op, bool compareBytes,
 TEST(ProfileGolden, EveryRecordedCallBehavesAsWindows)
 {
     const std::string dir = std::string(OVU_TEST_DATA_DIR) + "/ini-golden/";
-    Value cases = mini_json::Parser(readAll(dir + "cases.json")).parseDocument();
-    Value golden = mini_json::Parser(readAll(dir + "golden.json")).parseDocument();
+    Value cases = mini_json::Parser(fileContents(dir + "cases.json")).parseDocument();
+    Value golden = mini_json::Parser(fileContents(dir + "golden.json")).parseDocument();
     ASSERT_EQ(cases.items.size(), golden["cases"].items.size());
 
     Tally t;
     for (const Value& c : golden["cases"].items) {
         const std::string name = c["name"].text;
-        GoldenFile file;
+        ScratchFolder folder("ovu-profile");
+        const std::string settings = folder.file("settings.ini");
         if (!c["file_before"].isNull()) {
-            std::ofstream(file.path(), std::ios::binary) << c["file_before"].text;
+            std::ofstream(settings, std::ios::binary) << c["file_before"].text;
         }
         bool compareBytes = c["file_before_canonical"].boolean;
         ++t.cases;
@@ -278,11 +252,11 @@ TEST(ProfileGolden, EveryRecordedCallBehavesAsWindows)
             const std::string& kind = op["op"].text;
             ++t.calls;
             if (kind == "get")
-                replayGet(file.path(), op, dev, t, where);
+                replayGet(settings, op, dev, t, where);
             else if (kind == "getint")
-                replayGetInt(file.path(), op, dev, t, where);
+                replayGetInt(settings, op, dev, t, where);
             else
-                replayWrite(file.path(), op, compareBytes, dev, t, where);
+                replayWrite(settings, op, compareBytes, dev, t, where);
         }
     }
     std::cout << "settings reference: " << t.cases << " cases, " << t.calls << " calls: "

@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -16,6 +14,7 @@
 #include "servers/wexserver.h"
 #include "tests/support/big_endian.h"
 #include "tests/support/peer_sockets.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -314,10 +313,7 @@ TEST_F(PlenPair, TrafficLog)
     ASSERT_TRUE(plenRecvFrame(&h, &f, buf, sizeof buf));
     fflush(h.traffic);
 
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string log = text.str();
+    std::string log = fileContents(path);
     for (const char* piece : {
              ": SEND preamble peer=pid9@peer seqno=0 type=1004 payload len=4\n"
              "00000000 50 4c 45 4e 00 00 00 00 00 00 03 ec 00 00 00 04 | PLEN............\n",

@@ -1,0 +1,44 @@
+// Files for one test: a new folder that goes away with everything in it, and the
+// whole text of a file as the code under test left it.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+class ScratchFolder {
+public:
+    // A folder /tmp/<prefix>-XXXXXX; path() is empty when it could not be made.
+    explicit ScratchFolder(std::string_view prefix)
+    {
+        std::string pattern = "/tmp/" + std::string(prefix) + "-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        if (!path_.empty())
+            std::filesystem::remove_all(path_);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The path of a file of that name in the folder.
+    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+// The bytes of the file; "" when it cannot be read.
+inline std::string fileContents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
