@@ -4,7 +4,6 @@
 // file's bytes reads: the documents' name indexes must never drift from their text.
 #include "platform/profile.h"
 #include "platform/profile_document.h"
-#include "platform/tempfile.h"
 #include "tests/support/scratch_folder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -16,27 +15,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 using profile_detail::ProfileDocument;
 
 namespace {
 
-// A folder of its own for the settings file, removed when the run ends.
+// The settings file, in a folder of its own that goes when the run ends.
 const std::string& settingsPath()
 {
-    static std::string folder;
-    static const std::string path = [] {
-        folder = tempFolder() + "/fuzz_profile_XXXXXX";
-        if (mkdtemp(folder.data()) == nullptr)
-            std::abort();
-        std::atexit([] {
-            std::remove((folder + "/settings.ini").c_str());
-            rmdir(folder.c_str());
-        });
-        return folder + "/settings.ini";
-    }();
+    static const ScratchFolder folder("fuzz_profile");
+    static const std::string path = folder.file("settings.ini");
+    if (folder.path().empty())
+        std::abort();
     return path;
 }
 
