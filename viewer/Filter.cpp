@@ -182,22 +182,47 @@ int filter_prime(FilterHandle* handle, float value)
     return 0;
 }
 
+// Runs n values through section i in place. The section's coefficients and state
+// stay in registers for the whole pass instead of going through memory per value.
+static void runSection(FilterBlock* block, int i, double* values, int n)
+{
+    const double a0 = block->a0[i], a1 = block->a1[i], a2 = block->a2[i];
+    const double b1 = block->b1[i], b2 = block->b2[i];
+    double x1 = block->x1[i], x2 = block->x2[i];
+    double y1 = block->y1[i], y2 = block->y2[i];
+    for (int k = 0; k < n; ++k) {
+        const double x = values[k];
+        const double y = a0 * x + a1 * x1 + a2 * x2 + b2 * y2 + b1 * y1;
+        y2 = y1;
+        y1 = y;
+        x2 = x1;
+        x1 = x;
+        values[k] = y;
+    }
+    block->x1[i] = x1;
+    block->x2[i] = x2;
+    block->y1[i] = y1;
+    block->y2[i] = y2;
+}
+
 int filter_run(FilterHandle* handle, int count, const float* inputs, bool store, float* outputs)
 {
+    // A piece of values goes through the cascade section after section. Every value
+    // meets the same operations in the same order as when it passes all sections
+    // before the next value enters, so the outputs are the same to the last bit.
+    constexpr int kPiece = 256;
+    double values[kPiece];
     FilterBlock* block = handle->block;
-    for (int n = 0; n < count; ++n) {
-        double x = inputs[n];
-        for (int i = 0; i < block->count; ++i) {
-            const double y = block->a0[i] * x + block->a1[i] * block->x1[i] + block->a2[i] * block->x2[i]
-                + block->b2[i] * block->y2[i] + block->b1[i] * block->y1[i];
-            block->y2[i] = block->y1[i];
-            block->y1[i] = y;
-            block->x2[i] = block->x1[i];
-            block->x1[i] = x;
-            x = y;
+    for (int start = 0; start < count; start += kPiece) {
+        const int n = count - start < kPiece ? count - start : kPiece;
+        for (int k = 0; k < n; ++k)
+            values[k] = inputs[start + k];
+        for (int i = 0; i < block->count; ++i)
+            runSection(block, i, values, n);
+        if (store) {
+            for (int k = 0; k < n; ++k)
+                outputs[start + k] = static_cast<float>(values[k] * block->gain);
         }
-        if (store)
-            outputs[n] = static_cast<float>(x * block->gain);
     }
     return 0;
 }
@@ -238,8 +263,13 @@ void PrimeFilter(float value)
 
 void FilterSample(float& value)
 {
+    FilterSamples(&value, 1);
+}
+
+void FilterSamples(float* values, int count)
+{
     if (g_filter)
-        filter_run(g_filter, 1, &value, true, &value);
+        filter_run(g_filter, count, values, true, values);
 }
 
 void FreeFilter()

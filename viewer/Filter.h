@@ -95,6 +95,10 @@ void PrimeFilter(float value);
 // Runs one value through the process-wide filter in place; unchanged when none exists.
 void FilterSample(float& value);
 
+// Runs count values through the process-wide filter in place, in order: the same
+// values as count calls of FilterSample, without a call per value.
+void FilterSamples(float* values, int count);
+
 // Ends the process-wide filter; nothing happens when there is none.
 void FreeFilter();
 

@@ -7,6 +7,21 @@
 
 namespace {
 
+// The first index of begin .. end at which a condition that turns true once and stays
+// true holds, or end.
+template <class Condition>
+int FirstWhere(int begin, int end, Condition holds)
+{
+    while (begin < end) {
+        const int mid = begin + (end - begin) / 2;
+        if (holds(mid))
+            end = mid;
+        else
+            begin = mid + 1;
+    }
+    return begin;
+}
+
 // A sample index found in double, held to 0 .. n before it is converted (NaN gives 0).
 std::int32_t ClampIndex(double v, std::int32_t n)
 {
@@ -31,12 +46,12 @@ SampleSpan WindowSpan(double segStart, std::int32_t nsamp, double rate, double w
 }
 
 // Where a segment's samples lie in time, and whether its columns may be searched for:
-// that needs unfiltered values and, when runs split at gaps, sample times so evenly
-// spaced that no two neighbours can be more than the gap apart.
+// when runs split at gaps, that needs sample times so evenly spaced that no two
+// neighbours can be more than the gap apart.
 struct SampleRuns::Segment {
     double start;
     double interval;
-    bool blocks;
+    bool searchable;
 
     double Time(std::int32_t index) const { return index * interval + start; }
 };
@@ -64,7 +79,7 @@ void SampleRuns::Collect(CTrace& trace, const SampleWalk& walk, const ColumnMap&
         // time of the segment; neighbours then differ by less than interval + bound.
         const double bound = (std::fabs(s) + seg.row().nsamp * interval) * 0x1p-49;
         const bool evenlySpaced = gap == kNoGap || interval + bound <= gap;
-        CollectSegment(seg, {s, interval, !m_filtered && evenlySpaced}, primed);
+        CollectSegment(seg, {s, interval, evenlySpaced}, primed);
     }
     if (m_filtered)
         FreeFilter();
@@ -82,84 +97,65 @@ void SampleRuns::CollectSegment(CWfdiscSegment& seg, const Segment& where, bool&
         const int n = seg.ReadSamples(index, span.end - index);
         if (n <= 0)
             break;
-        const std::int32_t* samples = seg.samples();
-        for (int j = 0; j < n;) {
-            const double t = where.Time(index + j);
-            if (t < m_walk.windowStart) {
-                ++j;
-                continue;
-            }
-            if (t > m_walk.windowEnd) {
-                pastWindow = true;
-                break;
-            }
-            const int x = m_column(t);
-            if (where.blocks) {
-                const int end = ColumnEnd(where, index, j, n, x);
-                AddBlock(BlockRun(samples + j, end - j, x, t, where.Time(index + end - 1)));
-                j = end;
-            } else {
-                AddSample(x, t, Value(samples[j], primed));
-                ++j;
-            }
+        // Times grow with the index, so the chunk's samples inside the window are one
+        // stretch [first, end).
+        const int first = FirstWhere(0, n, [&](int i) { return !(where.Time(index + i) < m_walk.windowStart); });
+        const int end = FirstWhere(first, n, [&](int i) { return where.Time(index + i) > m_walk.windowEnd; });
+        if (m_filtered) {
+            FilterChunk(seg.samples(), first, end, primed);
+            AddValues(where, m_filterValues.data(), index, first, end, false);
+        } else {
+            AddValues(where, seg.samples(), index, first, end, m_walk.invert);
         }
+        pastWindow = end < n;
         index += n;
     }
     seg.CloseDataFile();
 }
 
-int SampleRuns::ColumnEnd(const Segment& where, std::int32_t index, int j, int n, int x) const
+void SampleRuns::FilterChunk(const std::int32_t* samples, int first, int end, bool& primed)
 {
-    // Times grow with the index and columns with the time, so the samples of column x
-    // inside the window are one stretch from j: gallop past its end, then bisect.
-    const auto inColumn = [&](int i) {
-        const double t = where.Time(index + i);
-        return !(t > m_walk.windowEnd) && m_column(t) == x;
-    };
-    int inside = j;
-    int step = 1;
-    int outside = j + 1;
-    while (outside < n && inColumn(outside)) {
-        inside = outside;
-        step *= 2;
-        outside = inside + step;
-    }
-    outside = std::min(outside, n);
-    while (outside - inside > 1) {
-        const int mid = inside + (outside - inside) / 2;
-        (inColumn(mid) ? inside : outside) = mid;
-    }
-    return outside;
-}
-
-SampleRun SampleRuns::BlockRun(const std::int32_t* samples, int count, int x, double firstTime,
-                               double lastTime) const
-{
-    std::int32_t lo = samples[0];
-    std::int32_t hi = samples[0];
-    for (int i = 1; i < count; ++i) {
-        lo = std::min(lo, samples[i]);
-        hi = std::max(hi, samples[i]);
-    }
-    const double sign = m_walk.invert ? -1.0 : 1.0;
-    const double first = sign * samples[0];
-    const double last = sign * samples[count - 1];
-    return m_walk.invert ? SampleRun{x, firstTime, lastTime, first, last, -double(hi), -double(lo)}
-                         : SampleRun{x, firstTime, lastTime, first, last, double(lo), double(hi)};
-}
-
-double SampleRuns::Value(std::int32_t sample, bool& primed) const
-{
-    double v = m_walk.invert ? -double(sample) : double(sample);
-    if (!m_filtered)
-        return v;
-    float f = static_cast<float>(v);
+    if (end <= first)
+        return;
+    m_filterValues.resize(static_cast<size_t>(end));
+    for (int i = first; i < end; ++i)
+        m_filterValues[i] = static_cast<float>(m_walk.invert ? -double(samples[i]) : double(samples[i]));
     if (!primed) {
-        PrimeFilter(f);
+        PrimeFilter(m_filterValues[first]);
         primed = true;
     }
-    FilterSample(f);
-    return f;
+    FilterSamples(m_filterValues.data() + first, end - first);
+}
+
+template <class T>
+void SampleRuns::AddValues(const Segment& where, const T* values, std::int32_t index, int first, int end, bool negate)
+{
+    const auto value = [negate](T v) { return negate ? -double(v) : double(v); };
+    if (!where.searchable) {
+        for (int i = first; i < end; ++i) {
+            const double t = where.Time(index + i);
+            AddSample(m_column(t), t, value(values[i]));
+        }
+        return;
+    }
+    for (int j = first; j < end;) {
+        const double t = where.Time(index + j);
+        const int x = m_column(t);
+        // Columns grow or shrink with the time, so those of column x are one stretch too.
+        const int next = FirstWhere(j + 1, end, [&](int i) { return m_column(where.Time(index + i)) != x; });
+        T lo = values[j];
+        T hi = values[j];
+        for (int i = j + 1; i < next; ++i) {
+            lo = std::min(lo, values[i]);
+            hi = std::max(hi, values[i]);
+        }
+        const double first = value(values[j]);
+        const double last = value(values[next - 1]);
+        const double tLast = where.Time(index + next - 1);
+        AddBlock(negate ? SampleRun{x, t, tLast, first, last, value(hi), value(lo)}
+                        : SampleRun{x, t, tLast, first, last, value(lo), value(hi)});
+        j = next;
+    }
 }
 
 void SampleRuns::AddSample(int x, double t, double v)

@@ -2,7 +2,7 @@
 // fall in one pixel column become one run holding their first, last, smallest and
 // largest value. Both the amplitude scan and the drawing of a redraw work from the
 // runs, so the samples are read once per redraw and a day-long trace costs a few runs
-// per column. Within a segment the columns of unfiltered samples are found by
+// per column. Within a segment the columns of the samples are found by
 // searching, and each column's extremes come from one tight pass over its samples.
 #pragma once
 
@@ -77,15 +77,19 @@ public:
 private:
     struct Segment;
     void CollectSegment(CWfdiscSegment& seg, const Segment& where, bool& primed);
-    // The end of the stretch of in-window samples from chunk position j in column x.
-    int ColumnEnd(const Segment& where, std::int32_t index, int j, int n, int x) const;
-    SampleRun BlockRun(const std::int32_t* samples, int count, int x, double firstTime, double lastTime) const;
-    // A sample as drawn: inverted, then through the filter when there is one.
-    double Value(std::int32_t sample, bool& primed) const;
+    // Runs the values first .. end of a chunk, inverted if need be, through the filter
+    // into m_filterValues at the same positions.
+    void FilterChunk(const std::int32_t* samples, int first, int end, bool& primed);
+    // Adds the values first .. end of a chunk that starts at sample `index`, with their
+    // signs changed when negate is set: a run per column found by searching, or value
+    // by value where the segment's times do not allow searching.
+    template <class T>
+    void AddValues(const Segment& where, const T* values, std::int32_t index, int first, int end, bool negate);
     void AddSample(int x, double t, double v);
     void AddBlock(const SampleRun& block);
 
     std::vector<SampleRun> m_runs;  // capacity kept between collections
+    std::vector<float> m_filterValues;  // one chunk's filtered values, capacity kept
     SampleWalk m_walk;
     ColumnMap m_column;
     double m_gap = kNoGap;

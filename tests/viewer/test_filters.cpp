@@ -236,6 +236,25 @@ TEST_F(ProcessFilter, ASecondDrawingGivesTheSameValues)
     EXPECT_EQ(run(), run());
 }
 
+TEST_F(ProcessFilter, ABatchGivesTheValuesOfOneCallPerSample)
+{
+    // 1000 values cross several of the pieces a batch is cut into.
+    std::vector<float> input(1000);
+    for (size_t n = 0; n < input.size(); ++n)
+        input[n] = static_cast<float>((n * 7919) % 2001) - 1000.0f;
+    SetupFilter(0.01, 8);
+    PrimeFilter(input[0]);
+    std::vector<float> single = input;
+    for (float& v : single)
+        FilterSample(v);
+    SetupFilter(0.01, 8);
+    PrimeFilter(input[0]);
+    std::vector<float> batch = input;
+    FilterSamples(batch.data(), 300);
+    FilterSamples(batch.data() + 300, 700);
+    EXPECT_EQ(batch, single);
+}
+
 TEST_F(ProcessFilter, TheIntervalIsNarrowedToAFloat)
 {
     SetupFilter(1.0 / 3.0, 1);

@@ -1,7 +1,10 @@
 // A trace's runs, found by searching each segment's chunks for column ends, against a
 // plain sample-by-sample reduction of the same samples: segment ends and chunk ends
-// inside a column, window edges inside a column, inversion and gaps inside a column.
+// inside a column, window edges inside a column, inversion, the filter and gaps inside
+// a column.
 #include "viewer/TraceRuns.h"
+
+#include "viewer/Filter.h"
 
 #include "RowFixtures.h"
 
@@ -31,6 +34,7 @@ struct RunsCase {
     int columns;  // plot width in pixels
     double gap;
     double rate = 100;
+    int filter = -1;
 };
 
 // The samples of segment k: a wandering line with lone spikes, different per segment.
@@ -52,6 +56,8 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
                                  const ColumnMap& column)
 {
     std::vector<SampleRun> runs;
+    SetupFilter(1 / c.rate, c.filter);
+    bool primed = false;
     for (size_t k = 0; k < data.size(); ++k) {
         for (std::int32_t i = 0; i < static_cast<std::int32_t>(data[k].size()); ++i) {
             const double t = i * (1 / c.rate) + c.segments[k].start;
@@ -59,7 +65,15 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
                 continue;
             if (t > c.windowEnd)
                 break;
-            const double v = c.invert ? -double(data[k][i]) : double(data[k][i]);
+            double v = c.invert ? -double(data[k][i]) : double(data[k][i]);
+            if (CurrentFilter()) {
+                float f = static_cast<float>(v);
+                if (!primed)
+                    PrimeFilter(f);
+                primed = true;
+                FilterSample(f);
+                v = f;
+            }
             const int x = column(t);
             if (!runs.empty() && runs.back().x == x && t - runs.back().lastTime <= c.gap) {
                 SampleRun& r = runs.back();
@@ -72,6 +86,7 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
             }
         }
     }
+    FreeFilter();
     return runs;
 }
 
@@ -88,6 +103,10 @@ TEST(TraceRunsTest, SearchedColumnsMatchASampleBySampleReduction)
          {{t0, 1234}, {t0 + 12.34, 777}, {t0 + 20.115, 5000}, {t0 + 60, 3000}},
          t0, t0 + 90, false, 333, SampleRuns::kNoGap},
         {"inverted", {{t0, 1234}, {t0 + 12.34, 777}}, t0 + 3.3, t0 + 19, true, 97, SampleRuns::kNoGap},
+        // The filter is primed with the first sample inside the window, not the first
+        // one read, and runs on across chunks and segments.
+        {"filtered", {{t0, 250000}, {t0 + 2500.004, 3000}}, t0 + 1000.505, t0 + 2525, true, 300, SampleRuns::kNoGap,
+         100, 8},
         // The preview strip breaks a column's samples at a gap in time.
         {"gaps inside columns split",
          {{t0, 1234}, {t0 + 12.345, 777}, {t0 + 20.3, 5000}},
@@ -116,7 +135,7 @@ TEST(TraceRunsTest, SearchedColumnsMatchASampleBySampleReduction)
         }
         const ColumnMap column{c.windowStart, c.columns / (c.windowEnd - c.windowStart), 1, 100};
         SampleRuns runs;
-        runs.Collect(trace, {c.windowStart, c.windowEnd, c.invert, -1}, column, c.gap);
+        runs.Collect(trace, {c.windowStart, c.windowEnd, c.invert, c.filter}, column, c.gap);
 
         const std::vector<SampleRun> expected = PlainRuns(data, c, column);
         ASSERT_EQ(runs.Runs().size(), expected.size()) << c.name;
