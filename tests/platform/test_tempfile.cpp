@@ -1,4 +1,5 @@
 #include "platform/tempfile.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,10 @@ protected:
         const char* old = std::getenv("TMPDIR");
         saved_ = old != nullptr ? old : "";
         hadTmpdir_ = old != nullptr;
-        char tmpl[] = "/tmp/ovu-tempfile-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        setenv("TMPDIR", dir_.c_str(), 1);
+        setenv("TMPDIR", folder_.path().c_str(), 1);
     }
     void TearDown() override
     {
-        for (const std::string& name : entries())
-            unlink((dir_ + "/" + name).c_str());
-        rmdir(dir_.c_str());
         if (hadTmpdir_)
             setenv("TMPDIR", saved_.c_str(), 1);
         else
@@ -39,7 +35,7 @@ protected:
     std::vector<std::string> entries() const
     {
         std::vector<std::string> names;
-        DIR* d = opendir(dir_.c_str());
+        DIR* d = opendir(folder_.path().c_str());
         while (dirent* e = d != nullptr ? readdir(d) : nullptr)
             if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
                 names.push_back(e->d_name);
@@ -48,7 +44,7 @@ protected:
         return names;
     }
 
-    std::string dir_;
+    ScratchFolder folder_{"ovu-tempfile"};
     std::string saved_;
     bool hadTmpdir_ = false;
 };
@@ -69,7 +65,7 @@ TEST_F(TempFolder, AnonymousFileHasNoNameButHoldsData)
 
 TEST_F(TempFolder, MissingFolderIsReported)
 {
-    setenv("TMPDIR", (dir_ + "/gone").c_str(), 1);
+    setenv("TMPDIR", (folder_.path() + "/gone").c_str(), 1);
     errno = 0;
     EXPECT_EQ(tempFileOpen("wex"), -1);
     EXPECT_EQ(errno, ENOENT);
@@ -92,7 +88,7 @@ TEST_F(TempFolder, NamedFileLivesAsLongAsItsObject)
         NamedTempFile file("dmx");
         ASSERT_TRUE(file.ok());
         path = file.path();
-        EXPECT_EQ(path.rfind(dir_ + "/dmx", 0), 0u) << path;
+        EXPECT_EQ(path.rfind(folder_.path() + "/dmx", 0), 0u) << path;
         file.close();
         EXPECT_EQ(file.fd(), -1);
         EXPECT_EQ(access(path.c_str(), F_OK), 0) << "closing keeps the file";
