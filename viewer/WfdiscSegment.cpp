@@ -221,27 +221,31 @@ size_t readFully(int fd, unsigned char* buffer, size_t length, int64_t offset)
     return done;
 }
 
-// Turns n stored samples at the start of the buffer into 32-bit samples in place.
-// Two-byte samples are widened from the last one down, so that no sample's bytes are
-// overwritten before they are read.
-void convertSamples(int32_t* samples, int32_t n, const SampleEncoding& enc)
+// Turns n stored samples into 32-bit samples. One plain loop per encoding, so that the
+// compiler can turn it into vector code.
+template <int Size, bool BigEndian>
+void convertSamples(const unsigned char* bytes, int32_t n, int32_t* samples)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(samples);
-    if (enc.size == 2) {
-        for (int32_t i = n - 1; i >= 0; --i) {
-            const unsigned char* p = bytes + 2 * static_cast<size_t>(i);
-            const unsigned v = enc.bigEndian ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0];
-            samples[i] = static_cast<int16_t>(v);
-        }
-        return;
-    }
     for (int32_t i = 0; i < n; ++i) {
-        const unsigned char* p = bytes + 4 * static_cast<size_t>(i);
-        const uint32_t v = enc.bigEndian
-            ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
-            : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-        samples[i] = static_cast<int32_t>(v);
+        const unsigned char* p = bytes + Size * static_cast<size_t>(i);
+        if constexpr (Size == 2) {
+            const unsigned v = BigEndian ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0];
+            samples[i] = static_cast<int16_t>(v);
+        } else {
+            const uint32_t v = BigEndian
+                ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
+                : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            samples[i] = static_cast<int32_t>(v);
+        }
     }
+}
+
+void convertSamples(const unsigned char* bytes, int32_t n, const SampleEncoding& enc, int32_t* samples)
+{
+    if (enc.size == 2)
+        enc.bigEndian ? convertSamples<2, true>(bytes, n, samples) : convertSamples<2, false>(bytes, n, samples);
+    else
+        enc.bigEndian ? convertSamples<4, true>(bytes, n, samples) : convertSamples<4, false>(bytes, n, samples);
 }
 
 } // namespace
@@ -275,6 +279,8 @@ void CWfdiscSegment::releaseChunk()
 {
     m_samples.clear();
     m_samples.shrink_to_fit();
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
     m_count = 0;
 }
 
@@ -291,7 +297,7 @@ int CWfdiscSegment::ReadSamples(int32_t first, int32_t wanted)
     if (wanted > 0 && wanted < n)
         n = wanted;
 
-    // The vector keeps its capacity, so walking a segment allocates once.
+    // The vectors keep their capacity, so walking a segment allocates once.
     m_samples.resize(static_cast<size_t>(n));
     m_first = first;
     m_count = 0;
@@ -302,11 +308,11 @@ int CWfdiscSegment::ReadSamples(int32_t first, int32_t wanted)
     if (m_fd < 0 || m_row.foff < 0 || m_row.foff > INT64_MAX - skipped - wantedBytes)
         return 0;
     const int64_t offset = m_row.foff + skipped;
-    const size_t got =
-        readFully(m_fd, reinterpret_cast<unsigned char*>(m_samples.data()), size_t(wantedBytes), offset);
+    m_bytes.resize(size_t(wantedBytes));
+    const size_t got = readFully(m_fd, m_bytes.data(), size_t(wantedBytes), offset);
     // A file that ends early gives a shorter chunk, never samples that were not read.
     m_count = static_cast<int32_t>(got / size_t(enc->size));
-    convertSamples(m_samples.data(), m_count, *enc);
+    convertSamples(m_bytes.data(), m_count, *enc, m_samples.data());
     return m_count;
 }
 

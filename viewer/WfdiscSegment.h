@@ -73,6 +73,7 @@ private:
 
     const WfdiscRow m_row;
     std::vector<int32_t> m_samples;  // capacity kept between chunks of one walk
+    std::vector<unsigned char> m_bytes;  // the chunk as stored, converted into m_samples
     int32_t m_first = 0;
     int32_t m_count = 0;
     int m_fd = -1;

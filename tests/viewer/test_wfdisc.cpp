@@ -240,6 +240,29 @@ TEST_F(TempFolder, ConvertsEachDatatype)
     }
 }
 
+TEST_F(TempFolder, ConvertsLongChunksOfEachDatatype)
+{
+    // Enough samples that the conversion runs its whole-vector steps and its tail.
+    const int n = 1003;
+    for (const char* datatype : {"s2", "i2", "s4", "i4"}) {
+        const int size = datatype[1] - '0';
+        const bool bigEndian = datatype[0] == 's';
+        std::string bytes;
+        std::vector<int32_t> expected;
+        for (int i = 0; i < n; ++i) {
+            const uint32_t u = uint32_t(i) * 2654435761u;
+            expected.push_back(size == 2 ? int32_t(int16_t(u)) : int32_t(u));
+            for (int b = 0; b < size; ++b)
+                bytes.push_back(char(u >> (8 * (bigEndian ? size - 1 - b : b))));
+        }
+        WriteFile("samples.w", bytes);
+        CWfdiscSegment seg(SegmentRow(datatype, n, 0));
+        ASSERT_TRUE(seg.OpenDataFile());
+        EXPECT_EQ(seg.ReadSamples(0, 0), n) << datatype;
+        EXPECT_EQ(Chunk(seg), expected) << datatype;
+    }
+}
+
 TEST_F(TempFolder, RefusesOtherDatatypes)
 {
     WriteFile("samples.w", std::string(64, '\x01'));
