@@ -236,23 +236,27 @@ TEST_F(ProcessFilter, ASecondDrawingGivesTheSameValues)
     EXPECT_EQ(run(), run());
 }
 
-TEST_F(ProcessFilter, ABatchGivesTheValuesOfOneCallPerSample)
+TEST(FilterRun, ABatchGivesTheValuesOfOneCallPerValue)
 {
-    // 1000 values cross several of the pieces a batch is cut into.
+    // 1000 values cross the pieces a batch is cut into; cascades of 1 to 7 sections
+    // leave every remainder of the sections taken a few at a time.
     std::vector<float> input(1000);
     for (size_t n = 0; n < input.size(); ++n)
         input[n] = static_cast<float>((n * 7919) % 2001) - 1000.0f;
-    SetupFilter(0.01, 8);
-    PrimeFilter(input[0]);
-    std::vector<float> single = input;
-    for (float& v : single)
-        FilterSample(v);
-    SetupFilter(0.01, 8);
-    PrimeFilter(input[0]);
-    std::vector<float> batch = input;
-    FilterSamples(batch.data(), 300);
-    FilterSamples(batch.data() + 300, 700);
-    EXPECT_EQ(batch, single);
+    for (int order : {1, 3, 5, 7, 9, 11, 13}) {
+        FilterHandle* filter = filter_design(1.0, order, 5.0, 1, 0.01);
+        ASSERT_NE(filter, nullptr);
+        filter_prime(filter, input[0]);
+        std::vector<float> single = input;
+        for (float& v : single)
+            filter_run(filter, 1, &v, true, &v);
+        filter_prime(filter, input[0]);
+        std::vector<float> batch = input;
+        filter_run(filter, 300, batch.data(), true, batch.data());
+        filter_run(filter, 700, batch.data() + 300, true, batch.data() + 300);
+        EXPECT_EQ(batch, single) << filter->block->count << " sections";
+        filter_free(&filter);
+    }
 }
 
 TEST_F(ProcessFilter, TheIntervalIsNarrowedToAFloat)
