@@ -50,7 +50,8 @@ SampleSpan WindowSpan(double segStart, std::int32_t nsamp, double rate, double w
 // neighbours can be more than the gap apart.
 struct SampleRuns::Segment {
     double start;
-    double interval;
+    double rate;
+    double interval;  // 1 / rate
     bool searchable;
 
     double Time(std::int32_t index) const { return index * interval + start; }
@@ -79,7 +80,7 @@ void SampleRuns::Collect(CTrace& trace, const SampleWalk& walk, const ColumnMap&
         // time of the segment; neighbours then differ by less than interval + bound.
         const double bound = (std::fabs(s) + seg.row().nsamp * interval) * 0x1p-49;
         const bool evenlySpaced = gap == kNoGap || interval + bound <= gap;
-        CollectSegment(seg, {s, interval, evenlySpaced}, primed);
+        CollectSegment(seg, {s, r, interval, evenlySpaced}, primed);
     }
     if (m_filtered)
         FreeFilter();
@@ -88,7 +89,7 @@ void SampleRuns::Collect(CTrace& trace, const SampleWalk& walk, const ColumnMap&
 void SampleRuns::CollectSegment(CWfdiscSegment& seg, const Segment& where, bool& primed)
 {
     const SampleSpan span =
-        WindowSpan(where.start, seg.row().nsamp, 1 / where.interval, m_walk.windowStart, m_walk.windowEnd);
+        WindowSpan(where.start, seg.row().nsamp, where.rate, m_walk.windowStart, m_walk.windowEnd);
     if (span.end <= span.first)
         return;
     seg.OpenDataFile();

@@ -69,8 +69,6 @@ public:
     void Collect(CTrace& trace, const SampleWalk& walk, const ColumnMap& column, double gap = kNoGap);
 
     const std::vector<SampleRun>& Runs() const { return m_runs; }
-    // Whether the values went through a filter.
-    bool Filtered() const { return m_filtered; }
     // The extremes of the values, each truncated to an integer.
     AmpExtremes Extremes() const;
 
