@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -47,6 +48,7 @@ void CSplashWindow::ShowSplash(QWidget* owner)
     // timers, and on a slow machine a timer started earlier could end the splash inside show().
     s_instance = new CSplashWindow(owner, bitmap);
     s_instance->show();
+    s_instance->StayAboveOwner();
     s_instance->repaint();
     QTimer::singleShot(s_showMs, s_instance, &CSplashWindow::HideSplash);
 }
@@ -62,6 +64,25 @@ CSplashWindow::CSplashWindow(QWidget* owner, const QPixmap& bitmap)
     setFixedSize(bitmap.deviceIndependentSize().toSize());
     const QRect over = owner ? owner->frameGeometry() : QRect(QPoint(0, 0), size());
     move(over.center() - rect().center());
+    if (owner)
+        owner->installEventFilter(this);
+}
+
+void CSplashWindow::StayAboveOwner()
+{
+    // The owner is a top-level window like the splash; as its transient the splash stays
+    // above it under a window manager, and raising covers a display without one.
+    if (m_owner && m_owner->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(m_owner->windowHandle());
+    raise();
+}
+
+bool CSplashWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The owner's window is mapped only after its show event: raise the splash once that is done.
+    if (watched == m_owner && event->type() == QEvent::Show)
+        QTimer::singleShot(0, this, &CSplashWindow::StayAboveOwner);
+    return QWidget::eventFilter(watched, event);
 }
 
 CSplashWindow::~CSplashWindow()

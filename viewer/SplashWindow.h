@@ -39,9 +39,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CSplashWindow(QWidget* owner, const QPixmap& bitmap);
+
+    // Keeps the splash above its owner, which is shown only after the splash is up.
+    void StayAboveOwner();
 
     QPointer<QWidget> m_owner;
     QPixmap m_bitmap;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -292,6 +293,10 @@ TEST_F(SplashTest, TheSplashIsCentredOverItsOwnerAndShowsItsBitmap)
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(splash->size(), LoadBitmapResource(QStringLiteral("104")).size());
     EXPECT_LE((splash->frameGeometry().center() - frame.frameGeometry().center()).manhattanLength(), 2);
+    // The frame is shown after the splash; owned by it, the splash stays on top of it.
+    ProcessPending();
+    ASSERT_NE(splash->windowHandle(), nullptr);
+    EXPECT_EQ(splash->windowHandle()->transientParent(), frame.windowHandle());
 }
 
 TEST_F(SplashTest, AKeyOrButtonPressHidesTheSplashAndIsSwallowed)
