@@ -147,6 +147,9 @@ CReportList* MakeList(const char* id, QWidget* parent)
     list->header()->setSectionsMovable(false);
     list->header()->setStretchLastSection(false);
     list->setSortingEnabled(false);
+    // A right click here works the check boxes; the dialog's own menu would pop
+    // up over the row just toggled.
+    list->setContextMenuPolicy(Qt::PreventContextMenu);
     return list;
 }
 

@@ -13,7 +13,9 @@
 #include "wexserver.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -635,4 +637,40 @@ TEST_F(TapDialog, EnterQueriesFromTheServerNameElseGetsDataAndNeverCloses)
     });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     EXPECT_EQ(about, "About Quellor");
+}
+
+// A right click in a list works its check boxes like a left one; the dialog's
+// own menu (the About entry) stays out of the lists.
+TEST_F(TapDialog, RightClicksInTheListsToggleBoxesAndOpenNoMenu)
+{
+    StartServer();
+    Open();
+    Query();
+    const auto rightClickBox = [](CReportList* list, int row) {
+        const QRect r = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(4, r.center().y()));
+    };
+    rightClickBox(stations, RowOf(stations, "ABC"));
+    rightClickBox(channels, RowOf(channels, "ABC", "BHE"));
+    EXPECT_EQ(Rows(stations, 1), QStringList({"ABC [x]", "DEMO1 [ ]"}));
+    EXPECT_EQ(Rows(channels), QStringList({"ABC|BHZ|00 [ ]", "ABC|BHE|00 [x]"}));
+
+    // A menu runs its own event loop; this closes it and notes that it was there.
+    QStringList menus;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&menus] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            for (const QAction* action : popup->actions())
+                menus << action->text();
+            popup->close();
+        }
+    });
+    closer.start();
+    for (CReportList* list : {stations, channels}) {
+        const QPoint at(4, 4);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+    }
+    EXPECT_TRUE(menus.isEmpty()) << menus.join(", ").toStdString();
 }
