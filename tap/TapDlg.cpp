@@ -299,6 +299,12 @@ void CTapDlg::BuildControls()
     m_progress->hide();
     m_status = MakeStatic("1015", this);
     m_status->hide();
+    // Both keep their room while hidden, so the dialog does not grow the first time they show.
+    for (QWidget* hidden : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_status)}) {
+        QSizePolicy policy = hidden->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        hidden->setSizePolicy(policy);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(serverRow);
