@@ -2,6 +2,7 @@
 #include "wex/wex.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -128,15 +129,32 @@ WEX_GENERIC_TS* refuse(int error)
     return nullptr;
 }
 
+// The sample bytes a packet declares must lie within its data: its sample-size byte is
+// the word size of its data type, and n samples of that size fit its byte count.
+// Native records carry their own layout and are left to their readers.
+bool samplesFit(const WEX_GENERIC_TS* ts)
+{
+    if (ts->datatype == WEX_OVU8 || ts->datatype == WEX_OVU10)
+        return true;
+    int size = wordSize(ts->datatype);
+    if (size != 0 && ts->size != size)
+        return false;
+    if (size == 0)
+        size = ts->size;
+    if (static_cast<uint64_t>(ts->nsamp) * size > ts->nbytes)
+        return false;
+    return ts->nbytes == 0 || ts->data != nullptr;
+}
+
 // An uncompressed packet made usable in place.
 WEX_GENERIC_TS* swapInPlace(WEX_GENERIC_TS* ts)
 {
+    if (!samplesFit(ts))
+        return refuse(WSAEINVAL);
     if (ts->order == 0 || ts->datatype == WEX_OVU8 || ts->datatype == WEX_OVU10)
         return ts;
     int size = wordSize(ts->datatype);
     if (size == 0)
-        return refuse(WSAEINVAL);
-    if (static_cast<uint64_t>(ts->nsamp) * size > ts->nbytes || (ts->nsamp > 0 && ts->data == nullptr))
         return refuse(WSAEINVAL);
     if (size == 2)
         utilSwapUINT16(reinterpret_cast<uint16_t*>(ts->data), ts->nsamp);
@@ -182,7 +200,8 @@ WEX_GENERIC_TS* decompress(WEX_GENERIC_TS* ts, WEX_GENERIC_TS* out)
     if (ts->datatype == WEX_OVU10 && (ts->data[56] & 0x33) != 0)
         return refuse(WSAEOPNOTSUPP);
     uint64_t size = static_cast<uint64_t>(ts->nsamp) * 4 + outHdr;
-    if (!CheckAllocation(out, size))
+    // An empty packet still gets a buffer, so the output never points nowhere.
+    if (!CheckAllocation(out, std::max<uint64_t>(size, 1)))
         return refuse(WSAEINVAL);
     uint8_t* data = out->data;
     uint32_t capacity = out->capacity;
@@ -206,6 +225,7 @@ WEX_GENERIC_TS* decompress(WEX_GENERIC_TS* ts, WEX_GENERIC_TS* out)
         out->order = 0;
     }
     out->nbytes = static_cast<uint32_t>(size);
+    out->size = 4;
     out->compress = WEX_COMPRESS_NONE;
     return out;
 }

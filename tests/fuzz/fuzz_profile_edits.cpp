@@ -152,7 +152,11 @@ void checkKeys(const ProfileDocument& fresh, const ProfileDocument& shadow, cons
     if (shadow.keyNames(section) != keys)
         std::abort();
     const bool viaCalls = !hasZero(section);
-    if (viaCalls && !keys.empty() && readList(section.c_str(), path) != keys)
+    // A name holding NUL, or an empty one, cannot come back through a NUL-separated list.
+    bool listable = viaCalls && !keys.empty();
+    for (const std::string& key : keys)
+        listable = listable && !hasZero(key) && !key.empty();
+    if (listable && readList(section.c_str(), path) != keys)
         std::abort();
     for (const std::string& key : keys) {
         const std::optional<std::string> value = fresh.value(section, key);

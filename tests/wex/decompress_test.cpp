@@ -1,6 +1,7 @@
 // Making packets usable: byte order of uncompressed data, first-difference decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,21 @@
 #include "wex/wex.h"
 
 namespace {
+
+uint8_t wordSizeOf(uint8_t datatype)
+{
+    switch (datatype) {
+    case WEX_INT8:
+        return 1;
+    case WEX_INT16:
+        return 2;
+    case WEX_INT64:
+    case WEX_REAL64:
+        return 8;
+    default:
+        return 4;
+    }
+}
 
 // A packet over a data buffer of its own (aligned, like a handle's frame buffer).
 struct Packet {
@@ -17,11 +33,12 @@ struct Packet {
 
     Packet(uint8_t compress, uint8_t datatype, uint8_t order, uint32_t nsamp, std::vector<uint8_t> data)
     {
-        memcpy(bytes, data.data(), data.size());
+        std::copy(data.begin(), data.end(), bytes);
         ts.compress = compress;
         ts.datatype = datatype;
         ts.order = order;
         ts.nsamp = nsamp;
+        ts.size = wordSizeOf(datatype);
         ts.nbytes = uint32_t(data.size());
         ts.data = bytes;
         ts.factor = 40;
@@ -49,6 +66,19 @@ TEST(WexDecompress, CompressedInt32)
     EXPECT_EQ(ts->order, 0);
     EXPECT_EQ(ts->factor, 40);
     EXPECT_EQ(ts->capacity >= 12u, true);
+}
+
+TEST(WexDecompress, EmptyPacketsComeBackEmptyOverABuffer)
+{
+    Packet swapped(2, WEX_INT32, 1, 0, {});
+    WEX_GENERIC_TS* ts = swapped.run();
+    ASSERT_EQ(ts, swapped.out);
+    EXPECT_EQ(ts->nbytes, 0u);
+    EXPECT_NE(ts->data, nullptr);
+    EXPECT_EQ(ts->order, 0);
+
+    Packet plain(1, WEX_INT16, 0, 0, {});
+    ASSERT_EQ(plain.run(), &plain.ts);
 }
 
 TEST(WexDecompress, UncompressedSwapsOnceByType)
@@ -126,6 +156,7 @@ TEST(WexDecompress, Refusals)
         {"more samples than code bytes", 2, WEX_INT32, 0, 4, {0x14, 0x03, 0x03}, WSAEINVAL},
         {"native header cut short", 2, WEX_OVU8, 0, 0, std::vector<uint8_t>(59, 0), WSAEINVAL},
         {"uncompressed samples beyond the data", 1, WEX_INT32, 1, 2, {1, 2, 3, 4}, WSAEINVAL},
+        {"samples in host order beyond the data", 1, WEX_INT16, 0, 3, {1, 2, 3, 4}, WSAEINVAL},
         {"unknown uncompressed type", 1, 9, 1, 1, {1, 2, 3, 4}, WSAEINVAL},
     };
     for (const Case& c : cases) {
@@ -133,6 +164,14 @@ TEST(WexDecompress, Refusals)
         errno = 0;
         EXPECT_EQ(p.run(), nullptr) << c.what;
         EXPECT_EQ(errno, c.error) << c.what;
+    }
+    // The sample-size byte must be the word size of the type, whatever the byte order.
+    for (uint8_t order : {0, 1}) {
+        Packet p(1, WEX_INT16, order, 1, {1, 2, 3, 4});
+        p.ts.size = 4;
+        errno = 0;
+        EXPECT_EQ(p.run(), nullptr) << int(order);
+        EXPECT_EQ(errno, WSAEINVAL);
     }
     errno = 0;
     EXPECT_EQ(wexDecompressGenericTS(nullptr, nullptr), nullptr);
