@@ -1,0 +1,33 @@
+# Helpers of the demo scripts (sourced by scripts/demo.sh, which sets root, build, demo).
+
+# start_server LOG PROGRAM ARGS...: starts a test server in the background, waits for
+# its "listening on 127.0.0.1:PORT" line and sets server_pid and server_port; the
+# server is stopped when the demo ends.
+start_server() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 &
+  server_pid=$!
+  trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+  server_port=""
+  for _ in $(seq 1 100); do
+    server_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log")
+    [ -n "$server_port" ] && return 0
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "The test server did not start:" >&2
+  cat "$log" >&2
+  exit 1
+}
+
+# ini FILE SECTION KEY VALUE: one settings key, written as the programs write them;
+# the file's other lines stay as they are.
+ini() {
+  "$build/tests/tools/iniset" "$@"
+}
+
+# ini_default FILE SECTION KEY VALUE: writes the key only when the file lacks it.
+ini_default() {
+  [ -n "$("$build/tests/tools/iniset" --get "$1" "$2" "$3")" ] || ini "$@"
+}
