@@ -7,11 +7,11 @@ namespace {
 
 void reportInconsistent(const OVU_DHEAD* header)
 {
-    std::fputs("Inconsistent header? ", stderr);
-    std::fprintf(stderr, "stream = %hd, ", header->stream);
-    std::fprintf(stderr, "format = 0x%04hx, ", static_cast<unsigned short>(header->format));
-    std::fprintf(stderr, "chan = %hd, ", header->chan);
-    std::fprintf(stderr, "filt = %hd\n", header->filt);
+    std::fputs("Inconsistent header? ", ovu_errstream());
+    std::fprintf(ovu_errstream(), "stream = %hd, ", header->stream);
+    std::fprintf(ovu_errstream(), "format = 0x%04hx, ", static_cast<unsigned short>(header->format));
+    std::fprintf(ovu_errstream(), "chan = %hd, ", header->chan);
+    std::fprintf(ovu_errstream(), "filt = %hd\n", header->filt);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 inline constexpr int32_t OVU_RECLEN = 1024;  // record length of revisions 1 to 9
 
@@ -45,7 +46,7 @@ int ovu_rtype(const uint8_t* record, int32_t length, int revision);
 // negative result of the revision's decoder (-101 also for a record shorter than its
 // header); -301 for a revision outside 1 to 9.  database stands for a station
 // channel map the suite never loads; pass NULL.  Some failures write a line to the
-// standard error stream.
+// stream of ovu_errstream.
 int ovudb_dhead(const void* database, OVU_DHEAD* header, const uint8_t* record, int32_t length, int revision);
 
 // Header and data lengths of a revision's records: 64 and 960 below revision 5,
@@ -60,6 +61,11 @@ void ovu_dhlen(int revision, int* hlen, int* dlen);
 // record itself comes back unchanged.  NULL when the record cannot be expanded;
 // *comp and *nbyte stay as they were then.
 const uint8_t* ovu_decompress(int revision, int32_t* comp, int32_t* nbyte, const uint8_t* record);
+
+// Where the header checks write their lines: the standard error stream by default
+// (NULL restores it).
+void ovu_errstream(FILE* stream);
+FILE* ovu_errstream();
 
 // The revision 1 to 9 half of ovu_decompress.
 const uint8_t* ovuN_decompress(int revision, int32_t* comp, int32_t* nbyte, const uint8_t* record);

@@ -6,28 +6,18 @@
 #include <cstring>
 #include <sys/socket.h>
 
+#include "plen/plen.h"
 #include "util/util.h"
 
 namespace {
 
 enum class Open { Connected, Transient, Permanent };
 
+// Connection failures worth another attempt: the error classes of the Plen layer,
+// which are those of the Vorn servers' clients too.
 bool transientConnectError(int error)
 {
-    switch (error) {
-    case WSAEINTR:
-    case WSAENETDOWN:
-    case WSAENETUNREACH:
-    case WSAENETRESET:
-    case WSAECONNRESET:
-    case WSAETIMEDOUT:
-    case WSAECONNREFUSED:
-    case WSAEHOSTDOWN:
-    case WSAEHOSTUNREACH:
-        return true;
-    default:
-        return false;
-    }
+    return plenErrorLevel(error) == PLEN_ERR_TRANSIENT;
 }
 
 // The outcome of a pending non-blocking connect, as a Windows Sockets number (0 when

@@ -21,7 +21,7 @@ Wait waitReady(SOCKET sd, bool forWrite, int timeoutMs)
         if (vaskCancelled())
             return Wait::Cancelled;
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return Wait::TimedOut;
         const int ready = sockWait(sd, forWrite, static_cast<int>(std::min<long>(left, VASK_CANCEL_SLICE_MS)));
@@ -32,62 +32,60 @@ Wait waitReady(SOCKET sd, bool forWrite, int timeoutMs)
     }
 }
 
-// A wait that did not end ready, as the caller's failure.
-int waitFailure(Wait w)
-{
-    vaskFail(w == Wait::TimedOut ? VASK_ETIMEDOUT : VASK_EIO);
-    return 0;
-}
+enum class Moved { Done, Closed, Stopped, Failed };
 
 bool transferAgain(int error)
 {
     return error == WSAEWOULDBLOCK || error == 11 || error == WSAEINTR;
 }
 
+// Moves count bytes, each chunk after a wait of at most timeoutMs for the socket.
+// move(done, left) moves at most left bytes after the done ones and returns what the
+// socket call returned.  A wait that times out leaves code 13, one cancelled or failed
+// code 16 (Stopped); Closed means the call moved nothing, Failed that it failed with
+// the error in errno.
+template <typename Move>
+Moved transfer(SOCKET sd, bool forWrite, int32_t count, int timeoutMs, Move move)
+{
+    for (int32_t done = 0; done < count;) {
+        const Wait w = waitReady(sd, forWrite, timeoutMs);
+        if (w != Wait::Ready) {
+            vaskFail(w == Wait::TimedOut ? VASK_ETIMEDOUT : VASK_EIO);
+            return Moved::Stopped;
+        }
+        const ssize_t n = move(done, count - done);
+        if (n == 0)
+            return Moved::Closed;
+        if (n < 0 && !transferAgain(errno))
+            return Moved::Failed;
+        done += n > 0 ? static_cast<int32_t>(n) : 0;
+    }
+    return Moved::Done;
+}
+
 }  // namespace
 
 int vask_Write(SOCKET sd, const uint8_t* data, int32_t count)
 {
-    VaskState& st = vaskState();
-    while (count > 0) {
-        const Wait w = waitReady(sd, true, st.writeTimeoutMs);
-        if (w != Wait::Ready)
-            return waitFailure(w);
-        const ssize_t sent = sockSend(sd, data, static_cast<size_t>(count));
-        if (sent < 0) {
-            if (transferAgain(errno))
-                continue;
-            vaskFail(VASK_EIO);
-            return 0;
-        }
-        data += sent;
-        count -= static_cast<int32_t>(sent);
-    }
-    return 1;
+    const Moved m = transfer(sd, true, count, vaskState().writeTimeoutMs, [&](int32_t done, int32_t left) {
+        return sockSend(sd, data + done, static_cast<size_t>(left));
+    });
+    if (m == Moved::Closed || m == Moved::Failed)
+        vaskFail(VASK_EIO);
+    return m == Moved::Done ? 1 : 0;
 }
 
 int vask_Read(SOCKET sd, uint8_t* buffer, int32_t count)
 {
-    VaskState& st = vaskState();
-    while (count > 0) {
-        const Wait w = waitReady(sd, false, st.readTimeoutMs);
-        if (w != Wait::Ready)
-            return waitFailure(w);
-        const ssize_t got = sockRecv(sd, buffer, static_cast<size_t>(count));
-        if (got == 0) {
-            vaskFail(VASK_ENOCONN);
-            return 0;
-        }
-        if (got < 0) {
-            if (transferAgain(errno))
-                continue;
-            vaskFail(errno == WSAECONNRESET ? VASK_ENOCONN : VASK_EIO);
-            return 0;
-        }
-        buffer += got;
-        count -= static_cast<int32_t>(got);
-    }
-    return 1;
+    const Moved m = transfer(sd, false, count, vaskState().readTimeoutMs, [&](int32_t done, int32_t left) {
+        return sockRecv(sd, buffer + done, static_cast<size_t>(left));
+    });
+    // The peer closed or reset the connection: no connection; anything else is trouble.
+    if (m == Moved::Closed || (m == Moved::Failed && errno == WSAECONNRESET))
+        vaskFail(VASK_ENOCONN);
+    else if (m == Moved::Failed)
+        vaskFail(VASK_EIO);
+    return m == Moved::Done ? 1 : 0;
 }
 
 int vask_SendMsg(SOCKET sd, uint8_t* buffer, int32_t length)

@@ -96,6 +96,22 @@ int vask_DecodeChnCnf(int32_t format, VaskChnCnf* chn, const uint8_t* body, uint
     return 0;
 }
 
+namespace {
+
+// Decodes count records one after the other from *pos on; 0, or -1 at the first
+// that fails.
+template <typename Record>
+int decodeEach(int32_t format, Record* records, int32_t count, const uint8_t* body, uint32_t length, uint32_t* pos,
+               int (*decode)(int32_t, Record*, const uint8_t*, uint32_t, uint32_t*))
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (decode(format, &records[i], body, length, pos) != 0)
+            return -1;
+    return 0;
+}
+
+}  // namespace
+
 int vask_DecodeStaCnf(int32_t format, VaskStaCnf* sta, const uint8_t* body, uint32_t length, uint32_t* pos)
 {
     VaskWireReader r(body, length, *pos);
@@ -104,21 +120,16 @@ int vask_DecodeStaCnf(int32_t format, VaskStaCnf* sta, const uint8_t* body, uint
     sta->lon = scaled(r.s32(), 1000000.0);
     sta->elev = scaled(r.s32(), 1000000.0);
     sta->depth = scaled(r.s32(), 1000000.0);
-    const uint16_t nchn = r.u16();
+    const int32_t nchn = r.u16();
     if (!r.ok())
         return shortBody("vask_DecodeStaCnf", "station");
-    if (nchn > VASK_MAXCHN) {
-        util_log(UTIL_LOG_ERROR, "%s: increase VASK_MAXCHN (%d) to %d", "vask_DecodeStaCnf", VASK_MAXCHN, nchn);
-        return vaskFail(VASK_ELIMIT);
-    }
+    if (!vaskWithinLimit(nchn, VASK_MAXCHN, "vask_DecodeStaCnf", "VASK_MAXCHN"))
+        return -1;
     sta->nchn = nchn;
     if (format == 2)
         logStation(sta);
     *pos = r.position();
-    for (int32_t i = 0; i < sta->nchn; ++i)
-        if (vask_DecodeChnCnf(format, &sta->chn[i], body, length, pos) != 0)
-            return -1;
-    return 0;
+    return decodeEach(format, sta->chn, sta->nchn, body, length, pos, vask_DecodeChnCnf);
 }
 
 int vask_DecodeCnf(VaskConfig* config, const uint8_t* body, uint32_t length)
@@ -132,19 +143,14 @@ int vask_DecodeCnf(VaskConfig* config, const uint8_t* body, uint32_t length)
         return vaskFail(VASK_EFORMAT);
     }
     config->value = r.s32();
-    const uint16_t nsta = r.u16();
+    const int32_t nsta = r.u16();
     if (!r.ok())
         return shortBody("vask_DecodeCnf", "configuration header");
-    if (nsta > VASK_MAXSTA) {
-        util_log(UTIL_LOG_ERROR, "%s: increase VASK_MAXSTA (%d) to %d", "vask_DecodeCnf", VASK_MAXSTA, nsta);
-        return vaskFail(VASK_ELIMIT);
-    }
+    if (!vaskWithinLimit(nsta, VASK_MAXSTA, "vask_DecodeCnf", "VASK_MAXSTA"))
+        return -1;
     config->nsta = nsta;
     uint32_t pos = r.position();
-    for (int32_t i = 0; i < config->nsta; ++i)
-        if (vask_DecodeStaCnf(config->format, &config->sta[i], body, length, &pos) != 0)
-            return -1;
-    return 0;
+    return decodeEach(config->format, config->sta, config->nsta, body, length, &pos, vask_DecodeStaCnf);
 }
 
 namespace {
@@ -158,11 +164,8 @@ bool takeByteCount(VaskWireReader& r, int32_t* nbyte, int32_t limit, const char*
         shortBody("vask_DecodeWav", "packet header");
         return false;
     }
-    if (*nbyte > limit) {
-        util_log(UTIL_LOG_ERROR, "%s: increase %s (%d) to %d", "vask_DecodeWav", limitName, limit, *nbyte);
-        vaskFail(VASK_ELIMIT);
+    if (*nbyte >= 0 && !vaskWithinLimit(*nbyte, limit, "vask_DecodeWav", limitName))
         return false;
-    }
     if (*nbyte < 0) {
         util_log(UTIL_LOG_ERROR, "%s: illegal %s.nbyte %d", "vask_DecodeWav", what, *nbyte);
         vaskFail(VASK_EDATA);

@@ -18,9 +18,22 @@ bool wireTime(double t)
     return t == VASK_OPEN_END || (t >= 0 && t < 2147483648.0);
 }
 
-int32_t written(const uint8_t* dest, const VaskWireWriter& w)
+int32_t written(const uint8_t* dest, const uint8_t* end)
 {
-    return static_cast<int32_t>(w.position() - dest);
+    return static_cast<int32_t>(end - dest);
+}
+
+// Encodes count items one after the other from p on.  The end of the last, or NULL
+// when one failed.
+template <typename Item>
+uint8_t* encodeEach(uint8_t* p, int32_t protocol, const Item* items, int32_t count,
+                    int32_t (*encode)(uint8_t*, int32_t, const Item*))
+{
+    for (int32_t i = 0; i < count && p != nullptr; ++i) {
+        const int32_t n = encode(p, protocol, &items[i]);
+        p = n < 0 ? nullptr : p + n;
+    }
+    return p;
 }
 
 }  // namespace
@@ -38,51 +51,35 @@ int32_t vask_EncodeChnReq(uint8_t* dest, int32_t protocol, const VaskChnReq* chn
     w.bytes(chn->name, VASK_NAMELEN);
     w.time(chn->beg);
     w.time(chn->end);
-    return written(dest, w);
+    return written(dest, w.position());
 }
 
 int32_t vask_EncodeStaReq(uint8_t* dest, int32_t protocol, const VaskStaReq* sta)
 {
     if (!protocolKnown(protocol))
         return -1;
-    if (sta->nchn < 0 || sta->nchn > VASK_MAXCHN) {
-        util_log(UTIL_LOG_ERROR, "%s: increase VASK_MAXCHN (%d) to %d", "vask_EncodeStaReq", VASK_MAXCHN, sta->nchn);
-        return vaskFail(VASK_ELIMIT);
-    }
+    if (!vaskWithinLimit(sta->nchn, VASK_MAXCHN, "vask_EncodeStaReq", "VASK_MAXCHN"))
+        return -1;
     VaskWireWriter w(dest);
     w.bytes(sta->name, VASK_NAMELEN);
     w.u16(sta->nchn);
-    uint8_t* p = w.position();
-    for (int32_t i = 0; i < sta->nchn; ++i) {
-        const int32_t n = vask_EncodeChnReq(p, protocol, &sta->chn[i]);
-        if (n < 0)
-            return -1;
-        p += n;
-    }
-    return static_cast<int32_t>(p - dest);
+    const uint8_t* end = encodeEach(w.position(), protocol, sta->chn, sta->nchn, vask_EncodeChnReq);
+    return end == nullptr ? -1 : written(dest, end);
 }
 
 int32_t vask_EncodeWavReq(uint8_t* dest, int32_t protocol, const VaskWavReq* wave)
 {
     if (!protocolKnown(protocol))
         return -1;
-    if (wave->nsta < 0 || wave->nsta > VASK_MAXSTA) {
-        util_log(UTIL_LOG_ERROR, "%s: increase VASK_MAXSTA (%d) to %d", "vask_EncodeWavReq", VASK_MAXSTA, wave->nsta);
-        return vaskFail(VASK_ELIMIT);
-    }
+    if (!vaskWithinLimit(wave->nsta, VASK_MAXSTA, "vask_EncodeWavReq", "VASK_MAXSTA"))
+        return -1;
     VaskWireWriter w(dest);
     w.u16(wave->option1);
     w.u16(wave->option2);
     w.u16(wave->option3);
     w.u16(wave->nsta);
-    uint8_t* p = w.position();
-    for (int32_t i = 0; i < wave->nsta; ++i) {
-        const int32_t n = vask_EncodeStaReq(p, protocol, &wave->sta[i]);
-        if (n < 0)
-            return -1;
-        p += n;
-    }
-    return static_cast<int32_t>(p - dest);
+    const uint8_t* end = encodeEach(w.position(), protocol, wave->sta, wave->nsta, vask_EncodeStaReq);
+    return end == nullptr ? -1 : written(dest, end);
 }
 
 int32_t vask_EncodePreamble(uint8_t* dest, int32_t protocol, const VaskPreamble* preamble)
@@ -92,7 +89,7 @@ int32_t vask_EncodePreamble(uint8_t* dest, int32_t protocol, const VaskPreamble*
     VaskWireWriter w(dest);
     w.u32(static_cast<uint32_t>(preamble->client));
     w.u16(preamble->word);
-    return written(dest, w);
+    return written(dest, w.position());
 }
 
 int32_t vask_EncodeReq(uint8_t* dest, const VaskRequest* request)
@@ -109,18 +106,10 @@ int32_t vask_EncodeReq(uint8_t* dest, const VaskRequest* request)
     w.u16(request->timeout);
     w.u32(static_cast<uint32_t>(request->sndbuf));
     w.u32(static_cast<uint32_t>(request->rcvbuf));
-    uint8_t* p = w.position();
-    int32_t n = vask_EncodePreamble(p, request->protocol, &request->preamble);
-    if (n < 0)
-        return -1;
-    p += n;
-    if (request->type == VASK_WAV_REQUEST) {
-        n = vask_EncodeWavReq(p, request->protocol, &request->wave);
-        if (n < 0)
-            return -1;
-        p += n;
-    }
-    return static_cast<int32_t>(p - dest);
+    uint8_t* end = encodeEach(w.position(), request->protocol, &request->preamble, 1, vask_EncodePreamble);
+    if (request->type == VASK_WAV_REQUEST)
+        end = encodeEach(end, request->protocol, &request->wave, 1, vask_EncodeWavReq);
+    return end == nullptr ? -1 : written(dest, end);
 }
 
 int vask_SendReq(SOCKET sd, const VaskRequest* request)

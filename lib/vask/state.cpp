@@ -49,6 +49,15 @@ int vaskFail(int32_t code)
     return -1;
 }
 
+bool vaskWithinLimit(int32_t count, int32_t limit, const char* fn, const char* limitName)
+{
+    if (count >= 0 && count <= limit)
+        return true;
+    util_log(UTIL_LOG_ERROR, "%s: increase %s (%d) to %d", fn, limitName, limit, count);
+    vaskFail(VASK_ELIMIT);
+    return false;
+}
+
 int32_t* vask_errno_location()
 {
     return &vaskState().error;
@@ -92,7 +101,7 @@ bool vaskPause(int ms)
     for (;;) {
         if (vaskCancelled())
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long>(left.count(), VASK_CANCEL_SLICE_MS)));

@@ -59,6 +59,10 @@ bool vaskCancelled();
 // Sets vask_errno; returns -1 for the callers to pass on.
 int vaskFail(int32_t code);
 
+// True when 0 <= count <= limit; otherwise logs "increase LIMIT" under the name fn
+// and sets code 10.
+bool vaskWithinLimit(int32_t count, int32_t limit, const char* fn, const char* limitName);
+
 // The pause between connection attempts (vask_SetPause); false when cancelled.
 bool vaskPause(int ms);
 

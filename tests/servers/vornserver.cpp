@@ -348,13 +348,15 @@ struct VornServer::Impl {
     int listenFd = -1;
     int port = 0;
     std::atomic<bool> stopping{false};
-    std::atomic<int> active{0};
     std::thread acceptThread;
-    std::vector<std::thread> sessions;
+    std::map<int, std::thread> sessions;  // by connection, while not joined
     mutable std::mutex mu;
     std::vector<std::vector<Bytes>> requests;
+    std::vector<int> ended;  // connections whose session has returned
 
     void serve();
+    // Joins the sessions that have ended; true while any other runs.
+    bool joinEnded();
 };
 
 namespace {
@@ -769,39 +771,47 @@ bool Session::stream(std::vector<Plan>& plans)
 
 }  // namespace
 
+bool VornServer::Impl::joinEnded()
+{
+    std::vector<int> done;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        done.swap(ended);
+    }
+    for (int index : done) {
+        sessions[index].join();
+        sessions.erase(index);
+    }
+    return !sessions.empty();
+}
+
 void VornServer::Impl::serve()
 {
     const auto started = Clock::now();
     auto lastBusy = started;
     while (!stopping) {
-        const auto now = Clock::now();
-        if (active > 0)
-            lastBusy = now;
-        if (now - lastBusy > std::chrono::milliseconds(cfg.idleTimeoutMs)
-            || now - started > std::chrono::milliseconds(cfg.lifeMs))
+        if (joinEnded())
+            lastBusy = Clock::now();
+        if (Clock::now() - lastBusy > std::chrono::milliseconds(cfg.idleTimeoutMs)
+            || Clock::now() - started > std::chrono::milliseconds(cfg.lifeMs))
             break;
         pollfd p{listenFd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        int fd = ::accept(listenFd, nullptr, nullptr);
+        const int fd = ::poll(&p, 1, 100) > 0 ? ::accept(listenFd, nullptr, nullptr) : -1;
         if (fd < 0)
             continue;
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        int index;
-        {
-            std::lock_guard<std::mutex> lock(mu);
-            index = int(requests.size());
-            requests.emplace_back();
-        }
-        ++active;
-        sessions.emplace_back([this, fd, index] {
+        std::lock_guard<std::mutex> lock(mu);
+        const int index = int(requests.size());
+        requests.emplace_back();
+        sessions[index] = std::thread([this, fd, index] {
             Session(*this, fd, index).run();
-            --active;
+            std::lock_guard<std::mutex> ended(mu);
+            this->ended.push_back(index);
         });
     }
     stopping = true;
-    for (auto& t : sessions)
+    for (auto& [index, t] : sessions)
         t.join();
     ::close(listenFd);
 }

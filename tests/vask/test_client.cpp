@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "servers/vornserver.h"
 #include "tests/support/big_endian.h"
 #include "tests/support/peer_sockets.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -503,6 +505,44 @@ TEST_F(Client, AStopEndsEveryWaitWithinASecond)
         }
         return r;
     });
+}
+
+TEST(VornServer, StopsByItselfAndReadsItsFiles)
+{
+    VornServerConfig cfg = baseConfig();
+    cfg.idleTimeoutMs = 100;
+    VornServer server(cfg);
+    ASSERT_TRUE(server.start(0));
+    const auto start = Clock::now();
+    server.wait();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+
+    std::vector<VornServerStation> stations;
+    std::string error;
+    ASSERT_TRUE(vornServerReadStations(std::string(OVU_TEST_DATA_DIR) + "/vornserver/stations.txt", &stations, &error))
+        << error;
+    ASSERT_EQ(stations.size(), 3u);
+    EXPECT_EQ(stations[1].name, "DEMO2");
+    EXPECT_EQ(stations[1].channels[2].rate, 80);
+    EXPECT_EQ(stations[1].channels[2].order, kLittle);
+    EXPECT_EQ(stations[2].channels[0].wrdsiz, 2);
+    EXPECT_DOUBLE_EQ(stations[2].lat, 42.0);
+    EXPECT_FALSE(vornServerReadStations("/nonexistent/stations.txt", &stations, &error));
+    ScratchFolder folder("vornserver");
+    for (const char* line : {"AB BHZ 0", "AB BHZ 100 3", "AB BHZ 100 4 xx", "ABCDEFGHI BHZ 100", "AB"}) {
+        std::ofstream(folder.file("bad.txt")) << "# a comment\n" << line << "\n";
+        error.clear();
+        EXPECT_FALSE(vornServerReadStations(folder.file("bad.txt"), &stations, &error)) << line;
+        EXPECT_NE(error.find("bad.txt:2:"), std::string::npos) << line;
+    }
+
+    std::vector<VornPacketKind> kinds;
+    ASSERT_TRUE(vornServerParseKinds("gen1,ovu10,seed", &kinds));
+    ASSERT_EQ(kinds.size(), 3u);
+    EXPECT_EQ(kinds[1].format, VornPacketKind::Ovu);
+    EXPECT_EQ(kinds[1].revision, 10);
+    for (const char* bad : {"", "ovu1", "ovu11", "gen2", "ovu"})
+        EXPECT_FALSE(vornServerParseKinds(bad, &kinds)) << bad;
 }
 
 // A peer that said the bytes, for the stream's BREAK rules.
