@@ -193,15 +193,21 @@ private:
     std::thread thread_;
 };
 
-bool usable(benchmark::State& state, const Recording& rec)
+// Runs pass(recording) once per iteration; a pass returns NULL, or what went wrong.
+template <typename Pass>
+void replay(benchmark::State& state, Pass pass)
 {
-    if (rec.bytes.empty())
+    const Recording& rec = recording();
+    if (rec.bytes.empty()) {
         state.SkipWithError("recording the test server's answer failed");
-    return !rec.bytes.empty();
-}
-
-void report(benchmark::State& state, const Recording& rec)
-{
+        return;
+    }
+    for (auto _ : state) {
+        if (const char* error = pass(rec)) {
+            state.SkipWithError(error);
+            return;
+        }
+    }
     state.SetBytesProcessed(int64_t(state.iterations() * rec.bytes.size()));
     state.counters["samples"] = double(rec.samples);
     state.counters["packets"] = double(rec.packets.size());
@@ -211,10 +217,7 @@ void report(benchmark::State& state, const Recording& rec)
 // packet received and decompressed.
 void BM_ReplayReception(benchmark::State& state)
 {
-    const Recording& rec = recording();
-    if (!usable(state, rec))
-        return;
-    for (auto _ : state) {
+    replay(state, [](const Recording& rec) -> const char* {
         ReplayPeer peer(rec.bytes);
         WEX_PARAMS params;
         wexInitDefaultParams(&params);
@@ -231,22 +234,16 @@ void BM_ReplayReception(benchmark::State& state)
             else if (status != WEX_READ_COMPLETE)
                 break;
         wexClose(h);
-        if (samples != rec.samples || status != WEX_READ_COMPLETE) {
-            state.SkipWithError("the replayed read did not deliver every sample");
-            return;
-        }
-    }
-    report(state, rec);
+        return samples == rec.samples && status == WEX_READ_COMPLETE ? nullptr
+                                                                      : "the replayed read missed samples";
+    });
 }
 
 // The same bytes through one socket, read as they come into one buffer.
 void BM_ReplayPlainRead(benchmark::State& state)
 {
-    const Recording& rec = recording();
-    if (!usable(state, rec))
-        return;
     std::vector<uint8_t> buf(65536);
-    for (auto _ : state) {
+    replay(state, [&buf](const Recording& rec) -> const char* {
         ReplayPeer peer(rec.bytes);
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -258,28 +255,22 @@ void BM_ReplayPlainRead(benchmark::State& state)
             for (ssize_t n = 1; n > 0 && total < rec.bytes.size(); total += size_t(std::max<ssize_t>(n, 0)))
                 n = ::recv(fd, buf.data(), buf.size(), 0);
         ::close(fd);
-        if (total != rec.bytes.size()) {
-            state.SkipWithError("the plain read came short");
-            return;
-        }
-    }
-    report(state, rec);
+        return total == rec.bytes.size() ? nullptr : "the plain read came short";
+    });
 }
 
 // The first-difference decoder over every packet of the recording, without sockets.
 void BM_ReplayDecodeOnly(benchmark::State& state)
 {
-    const Recording& rec = recording();
-    if (!usable(state, rec))
-        return;
-    std::vector<int32_t> out(rec.largestPacket);
-    for (auto _ : state) {
+    std::vector<int32_t> out;
+    replay(state, [&out](const Recording& rec) -> const char* {
+        out.resize(rec.largestPacket);
         for (const Recording::Packet& p : rec.packets)
             utilDecompressINT32(out.data(), rec.bytes.data() + p.offset, int32_t(p.nsamp), p.nbytes);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
-    }
-    report(state, rec);
+        return nullptr;
+    });
 }
 
 BENCHMARK(BM_ReplayPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
