@@ -603,8 +603,9 @@ TEST_F(WexClient, BoundedReconnectionTellsEachTryThenFails)
         EXPECT_EQ(told[i].server, "127.0.0.1");
         EXPECT_EQ(told[i].port, port);
         EXPECT_EQ(told[i].attempt, i + 1);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(told[i].at - told[i - 1].at, 50ms);  // spaced by the retry delay
+        }
     }
 
     // Retry: the server is back, a new row of tries starts and nothing is lost.
