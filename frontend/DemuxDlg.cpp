@@ -187,9 +187,13 @@ void CDemuxDlg::BuildControls()
     m_tapeList->setInsertPolicy(QComboBox::NoInsert);
     m_inputPath = Named(new QLineEdit(this), "1002");
     m_driveList = Named(new QComboBox(this), "1041");
+    // The three take turns in one place: one height, so nothing below them moves.
+    const int sourceHeight = std::max(m_tapeList->sizeHint().height(), m_inputPath->sizeHint().height());
     for (QWidget* source : {static_cast<QWidget*>(m_tapeList), static_cast<QWidget*>(m_inputPath),
-                            static_cast<QWidget*>(m_driveList)})
+                            static_cast<QWidget*>(m_driveList)}) {
         source->setMinimumWidth(260);
+        source->setFixedHeight(sourceHeight);
+    }
 
     m_fileList = Named(new QTreeWidget(this), "1042");
     m_fileList->setRootIsDecorated(false);

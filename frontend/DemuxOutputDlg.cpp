@@ -17,8 +17,6 @@ QPushButton* MakeButton(const char* id, const char* text, QWidget* parent)
 {
     auto* button = new QPushButton(QLatin1String(text), parent);
     button->setObjectName(QLatin1String(id));
-    // Enter closes the dialog whichever button has the focus.
-    button->setAutoDefault(false);
     return button;
 }
 

@@ -25,6 +25,7 @@ public:
     void OnViewData();
 
 protected:
+    // Enter closes the dialog, unless a button has the focus and takes it.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -29,7 +29,8 @@ CWorkingDlg::CWorkingDlg(QWidget* owner)
     layout->setContentsMargins(24, 12, 24, 12);
     layout->addWidget(m_picture);
     OnInitDialog();
-    setFixedSize(sizeHint());
+    // Room for the caption in the title bar.
+    setFixedSize(sizeHint().expandedTo(QSize(220, 0)));
     if (owner) {
         move(owner->frameGeometry().center() - rect().center());
         winId();
