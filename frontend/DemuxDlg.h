@@ -115,7 +115,8 @@ private:
     std::vector<std::string> GetSelectedCdFiles() const;
     bool PrepareCdInput();
     bool DecompressToTempFile(const std::vector<std::string>& paths);
-    bool AppendGzFile(int fd, const std::string& path);
+    // Appends a gzip file to the temporary input; the message of a failure, else "".
+    QString AppendGzFile(int fd, const std::string& path);
     bool DriveSelected() const;
     std::string SelectedDrive() const;
     std::string SelectedMountPoint() const;

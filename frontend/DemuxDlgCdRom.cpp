@@ -21,16 +21,6 @@
 
 namespace {
 
-// The arrow comes back on every way out.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // A disc's text in UTF-8 when it is that, else in the Windows code page such
 // discs were written in.
 QString DiscText(const std::string& bytes)
@@ -207,36 +197,35 @@ bool CDemuxDlg::PrepareCdInput()
 
 bool CDemuxDlg::DecompressToTempFile(const std::vector<std::string>& paths)
 {
-    WaitCursor wait;
+    // The wait cursor goes before a message shows.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString failure;
     m_tempInput = std::make_unique<NamedTempFile>("dmx");
-    if (!m_tempInput->ok()) {
+    if (!m_tempInput->ok())
+        failure = LoadStringResource(1039);
+    for (size_t i = 0; failure.isEmpty() && i < paths.size(); ++i)
+        failure = AppendGzFile(m_tempInput->fd(), paths[i]);
+    QApplication::restoreOverrideCursor();
+    if (!failure.isEmpty()) {
         m_tempInput.reset();
-        uiServices().messageBox(this, LoadStringResource(1039), QString(), MB_OK | MB_ICONERROR);
+        uiServices().messageBox(this, failure, QString(), MB_OK | MB_ICONERROR);
         return true;
-    }
-    for (const std::string& path : paths) {
-        if (AppendGzFile(m_tempInput->fd(), path)) {
-            m_tempInput.reset();
-            return true;
-        }
     }
     m_tempInput->close();
     return false;
 }
 
-bool CDemuxDlg::AppendGzFile(int fd, const std::string& path)
+QString CDemuxDlg::AppendGzFile(int fd, const std::string& path)
 {
     switch (::AppendGzFile(fd, path)) {
     case GzAppendResult::Ok:
-        return false;
+        return QString();
     case GzAppendResult::ReadError:
-        uiServices().messageBox(this, ReadingError(path), QString(), MB_OK | MB_ICONERROR);
-        return true;
+        return ReadingError(path);
     case GzAppendResult::WriteError:
-        uiServices().messageBox(this, LoadStringResource(1040), QString(), MB_OK | MB_ICONERROR);
-        return true;
+        return LoadStringResource(1040);
     }
-    return true;
+    return ReadingError(path);
 }
 
 // ---- discs that come and go ----
