@@ -197,6 +197,35 @@ TEST_F(DemuxDialog, ARunOpensItsTableInTheViewer)
     EXPECT_NE(fileContents(ini).find("OUTPUT DIRECTORY=out1"), std::string::npos);
 }
 
+TEST_F(DemuxDialog, ATapeRunReadsTheDriveOfTheList)
+{
+    // The stand-in finds the drive's non-rewinding device through the same tree.
+    machine.AddScsiDevice("0:0:3:0", 1);
+    const std::string tapeFolder = machine.SysRoot() + "/bus/scsi/devices/0:0:3:0/scsi_tape";
+    for (const char* name : {"st0", "nst0", "nst0a"})
+        std::filesystem::create_directories(tapeFolder + "/" + name);
+    std::filesystem::create_directory(folder.file("dev"));
+    std::filesystem::copy_file(DemoRawData(), folder.file("dev") + "/nst0");
+    setenv("TENDREL_SYSFS_ROOT", machine.SysRoot().c_str(), 1);
+    setenv("TENDREL_DEV_ROOT", folder.file("dev").c_str(), 1);
+    Open();
+    Find<QComboBox>("1029")->setCurrentIndex(4);
+    Type("1006", QString::fromStdString(folder.path()));
+    Type("1008", "out1");
+    Find<QRadioButton>("1026")->click();
+    Type("1027", "2");
+    Type("1028", "3");
+    QString text;
+    ASSERT_TRUE(BeginAndLook([&](CDemuxOutputDlg* output) {
+        text = output->findChild<QPlainTextEdit*>(QStringLiteral("1031"))->toPlainText();
+    }));
+    unsetenv("TENDREL_SYSFS_ROOT");
+    unsetenv("TENDREL_DEV_ROOT");
+    EXPECT_TRUE(text.contains(QString::fromStdString("input: " + folder.file("dev") + "/nst0\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2 records demultiplexed into 3 segments"))) << text.toStdString();
+    EXPECT_NE(fileContents(ini).find("INPUT SOURCE NAME=/dev/0:3:0 "), std::string::npos);
+}
+
 TEST_F(DemuxDialog, AViewerThatCannotStartIsReported)
 {
     Open();
