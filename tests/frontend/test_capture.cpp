@@ -127,9 +127,9 @@ TEST_F(Capture, StandardErrorAndOutputInTheOrderWritten)
 
 TEST_F(Capture, AProgramOutlivingTheLimitKeepsRunningAndIsReaped)
 {
-    TendrelBehaviour linger("linger=1");
+    TendrelBehaviour linger("linger=3");
     CDemuxThread thread;
-    RunUntilPosted(thread, 300);
+    RunUntilPosted(thread, 1500);
     EXPECT_EQ(Lines(g_demuxOutput.text).at(0), "Tendrel (stand-in), format revision 6, station pfo");
     EXPECT_NE(g_demuxOutput.text.find("still working"), std::string::npos);
     EXPECT_EQ(g_demuxOutput.outputFileName, "");

@@ -276,9 +276,9 @@ TEST_F(DemuxDialog, AFailedStartShowsItsReasonAndNoViewData)
 
 TEST_F(DemuxDialog, NoSecondRunWhileTheFirstProgramStillRuns)
 {
-    TendrelBehaviour linger("linger=1.5");
+    TendrelBehaviour linger("linger=2.5");
     Open();
-    dlg->SetCaptureTime(300);
+    dlg->SetCaptureTime(1500);
     SetUpDiskRun();
     QString text;
     ASSERT_TRUE(BeginAndLook([&](CDemuxOutputDlg* output) {

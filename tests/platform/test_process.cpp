@@ -163,10 +163,10 @@ TEST(RunCaptured, TimeOutAndCancelLeaveTheProgramRunningAndReapIt)
     // The program writes again after the capture has closed its pipe: the write
     // fails, it is not killed by it, and it goes on to leave its mark.
     auto script = [&](const std::string& marker) {
-        return std::vector<std::string>{"-c", "echo early; sleep 0.5; echo late; touch " + marker};
+        return std::vector<std::string>{"-c", "echo early; sleep 2; echo late; touch " + marker};
     };
     const std::string timedOutMark = folder.file("timed-out");
-    CapturedRun slow = runCaptured(tool("sh"), script(timedOutMark), 100, 200);
+    CapturedRun slow = runCaptured(tool("sh"), script(timedOutMark), 100, 1000);
     EXPECT_TRUE(slow.started);
     EXPECT_TRUE(slow.timedOut);
     EXPECT_EQ(slow.exitStatus, -1);
