@@ -1,0 +1,29 @@
+#include "vask/vask_util.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+std::atomic<UtilLogSink> g_sink{nullptr};
+
+}  // namespace
+
+void util_logsink(UtilLogSink sink)
+{
+    g_sink.store(sink);
+}
+
+void util_log(int level, const char* format, ...)
+{
+    UtilLogSink sink = g_sink.load();
+    if (sink == nullptr)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    sink(level, text);
+}

@@ -1,0 +1,10 @@
+#include "vask/vask_util.h"
+
+#include "util/util.h"
+
+const char* util_dttostr(double time, int layout)
+{
+    static char text[UTIL_DTTOSTR_BUFLEN];
+    utilDttostr(time, layout, text);
+    return text;
+}
