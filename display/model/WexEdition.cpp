@@ -15,8 +15,7 @@ const DisplayEdition kWexEdition = {
     "Skellan(Wex)",
     ".\\SKELLANWEX.INI",
     "Skellan(Wex) Version 1.0",
-    // The built-in server is the network's data server; the other defaults as designed.
-    {"wex.ovu.example", 39136, 60, 3600, 1, 12},
+    {"localhost", 39136, 60, 3600, 1, 12},
     60000,
     "Wex Server",
     "Buffered window size (sec.)",
