@@ -77,7 +77,7 @@ void COverviewWnd::Redraw()
             else
                 m_strokes.Clear();
         }
-        PlayStrokes(dc, m_strokes, gdi::kYellow);
+        m_strokePainter.Play(painter, m_strokes, gdi::kYellow);
         painter.setPen(QPen(Qt::white, 2));
         const QPoint outline[] = {{x1, h - 4}, {x2, h - 4}, {x2, 4}, {x1, 4}, {x1, h - 4}};
         painter.drawPolyline(outline, 5);

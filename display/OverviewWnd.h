@@ -4,6 +4,7 @@
 // goes to the status bar as a time.
 #pragma once
 
+#include "display/StrokePainter.h"
 #include "display/model/TraceStrokes.h"
 
 #include <QImage>
@@ -45,4 +46,5 @@ private:
     mutable std::mutex m_lock;  // guards the bitmap
     QImage m_bitmap;
     CStrokeList m_strokes;
+    CStrokePainter m_strokePainter;
 };

@@ -5,6 +5,7 @@
 // lock first.
 #pragma once
 
+#include "display/StrokePainter.h"
 #include "display/model/TraceData.h"
 #include "display/model/TraceGeometry.h"
 
@@ -26,9 +27,6 @@ class CAcquisition;
 namespace gdi {
 class Dc;
 }
-
-// Draws strokes with the pen and fill colour given.
-void PlayStrokes(gdi::Dc& dc, const CStrokeList& strokes, std::uint32_t colour);
 
 class CTraceWnd : public QWidget {
     Q_OBJECT
@@ -113,6 +111,7 @@ private:
 
     // Kept between drawings so that a redraw allocates nothing once they have grown.
     CStrokeList m_strokes;
+    CStrokePainter m_strokePainter;
     std::vector<GapBox> m_gaps;
     std::vector<AxisTick> m_ticks;
 };

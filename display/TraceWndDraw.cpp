@@ -2,6 +2,7 @@
 // drawing; the data lock is held by the caller.
 #include "display/DisplayColours.h"
 #include "display/DisplayTime.h"
+#include "display/StrokePainter.h"
 #include "display/TraceWnd.h"
 #include "viewer/DataViewGdi.h"
 
@@ -23,24 +24,6 @@ QString ChannelLabel(const CTraceChannel& channel)
 }
 
 } // namespace
-
-void PlayStrokes(gdi::Dc& dc, const CStrokeList& strokes, std::uint32_t colour)
-{
-    dc.SetPen(colour);
-    for (const StrokeOp& op : strokes.Ops()) {
-        switch (op.kind) {
-        case StrokeOp::Move:
-            dc.MoveTo(op.x, op.y);
-            break;
-        case StrokeOp::Line:
-            dc.LineTo(op.x, op.y);
-            break;
-        case StrokeOp::Column:
-            dc.FillRect(op.x, op.y, op.x + 1, op.y2 + 1, colour);
-            break;
-        }
-    }
-}
 
 void CTraceWnd::DrawTimeAxis(gdi::Dc& dc, int width, int height, std::vector<int>& ticks)
 {
@@ -133,7 +116,7 @@ void CTraceWnd::DrawChannel(gdi::Dc& dc, int index, int height)
     dc.DrawText(ChannelLabel(channel), l + 5, rowTop, l + 90, rowBottom, gdi::kLeft | gdi::kVCenter);
 
     ChannelStrokes(channel, window.displayedStart, window.displayedEnd, height, m_strokes);
-    PlayStrokes(dc, m_strokes, gdi::kYellow);
+    m_strokePainter.Play(dc.Painter(), m_strokes, gdi::kYellow);
     DrawGaps(dc, channel, height);
 }
 

@@ -1,6 +1,7 @@
 #include "display/model/TraceChannel.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 CDataPacket::CDataPacket()
@@ -37,6 +38,24 @@ int CDataPacket::SetSamples(int count, const std::int32_t* source)
 
 void CTraceChannel::AddPacket(std::unique_ptr<CDataPacket> packet)
 {
-    packets.push_back(std::move(packet));
+    const double interval = packet->sampleInterval;
+    const double last = packet->sampleCount > 0 ? packet->startTime + (packet->sampleCount - 1) * interval
+                                                : -std::numeric_limits<double>::infinity();
+    m_times.push_back({packet->startTime, packet->endTime, last, interval, packet->sampleCount});
+    m_packets.push_back(std::move(packet));
     ++packetsReceived;
+}
+
+void CTraceChannel::DropPacketsEndingBefore(double t)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_packets.size(); ++i) {
+        if (m_times[i].endTime < t)
+            continue;
+        m_packets[kept] = std::move(m_packets[i]);
+        m_times[kept] = m_times[i];
+        ++kept;
+    }
+    m_packets.resize(kept);
+    m_times.resize(kept);
 }

@@ -45,6 +45,16 @@ struct CBandRect {
     bool operator==(const CBandRect&) const = default;
 };
 
+// The times of a packet, kept in an array beside the packet list, so that the walks
+// over a long buffer read a compact array and touch only the packets they use.
+struct CPacketTimes {
+    double startTime;
+    double endTime;
+    double lastSampleTime;  // start time + (count - 1) × interval
+    double sampleInterval;
+    std::int32_t sampleCount;
+};
+
 inline constexpr std::int32_t kInitialRangeMin = -3000;
 inline constexpr std::int32_t kInitialRangeMax = 3000;
 
@@ -57,6 +67,12 @@ public:
 
     // Appends the packet (the channel takes it over) and counts it as received.
     void AddPacket(std::unique_ptr<CDataPacket> packet);
+    // Deletes every packet that ends before t; the others keep their order.
+    void DropPacketsEndingBefore(double t);
+
+    // The packets in the order of arrival (not necessarily of time), and their times.
+    const std::vector<std::unique_ptr<CDataPacket>>& Packets() const { return m_packets; }
+    const std::vector<CPacketTimes>& PacketTimes() const { return m_times; }
 
     std::int32_t packetsReceived = 0;  // never goes down, also not when packets are dropped
     CBandRect traceRect;
@@ -67,5 +83,8 @@ public:
     double samplesPerSecond = 0;
     std::int32_t rangeMin = kInitialRangeMin;  // value at the bottom of the trace rectangle
     std::int32_t rangeMax = kInitialRangeMax;  // value at its top; always above rangeMin
-    std::vector<std::unique_ptr<CDataPacket>> packets;  // in the order of arrival
+
+private:
+    std::vector<std::unique_ptr<CDataPacket>> m_packets;
+    std::vector<CPacketTimes> m_times;  // m_times[i] of m_packets[i]
 };

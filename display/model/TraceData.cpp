@@ -1,6 +1,5 @@
 #include "display/model/TraceData.h"
 
-#include <algorithm>
 
 void CTraceData::AddTraceChannel(const std::string& station, const std::string& channel, const std::string& location,
                                  double samplesPerSecond)
@@ -36,5 +35,5 @@ void CTraceData::TrimPackets()
     std::lock_guard<std::mutex> lock(m_dataLock);
     const double start = m_window.bufferedStart;
     for (auto& channel : m_channels)
-        std::erase_if(channel->packets, [start](const auto& packet) { return packet->endTime < start; });
+        channel->DropPacketsEndingBefore(start);
 }

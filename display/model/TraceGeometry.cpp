@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr double kJoinFactor = 1.1;
+
 // Casts a finite or infinite double to int, truncating toward zero and holding it to
 // the range of int.
 int TruncToInt(double v)
@@ -23,40 +25,112 @@ double SampleTime(const CDataPacket& packet, int i)
     return packet.startTime + i * static_cast<double>(packet.sampleInterval);
 }
 
-// An index at or before the packet's first sample with t >= low, every sample before
-// it earlier than low, found by arithmetic and checked with the very time formula of
-// the walk, so skipping costs nothing per sample.
-int FirstIndexFrom(const CDataPacket& packet, double low)
+// An index estimate held to [low, high] (a NaN gives low).
+int ClampIndex(double estimate, int low, int high)
 {
-    const double interval = packet.sampleInterval;
-    if (!(interval > 0) || !std::isfinite(interval))
-        return 0;
-    const double estimate = std::floor((low - packet.startTime) / interval);
-    int i = estimate > 0 ? static_cast<int>(std::min<double>(estimate, packet.sampleCount)) : 0;
-    while (i > 0 && SampleTime(packet, i - 1) >= low)
-        --i;
-    while (i < packet.sampleCount && SampleTime(packet, i) < low)
-        ++i;
-    return i;
+    if (!(estimate > low))
+        return low;
+    return estimate < high ? static_cast<int>(estimate) : high;
 }
 
-// Calls visit(t, v, interval) for every sample with low <= t <= high, packet by packet
-// in list order; a sample after high ends its packet.
-template <class Visit>
-void ForEachSampleIn(const CTraceChannel& channel, double low, double high, Visit visit)
+// The samples of a packet with low <= t <= high: [first, end).  Times grow with the
+// index, so the walk "skip the samples before low, stop at the first after high" takes
+// exactly these.  The bounds are estimated by arithmetic and then checked with the
+// very time formula of the walk, so that finding them costs nothing per sample.
+struct SampleSpan {
+    int first;
+    int end;
+};
+SampleSpan SpanWithin(const CDataPacket& packet, double low, double high)
 {
-    for (const auto& packet : channel.packets) {
-        if (packet->sampleCount <= 0 || packet->samples == nullptr)
+    const double interval = packet.sampleInterval;
+    const int n = packet.sampleCount;
+    int first = ClampIndex(std::floor((low - packet.startTime) / interval), 0, n);
+    while (first > 0 && SampleTime(packet, first - 1) >= low)
+        --first;
+    while (first < n && SampleTime(packet, first) < low)
+        ++first;
+    int end = ClampIndex(std::floor((high - packet.startTime) / interval) + 1, first, n);
+    while (end > first && SampleTime(packet, end - 1) > high)
+        --end;
+    while (end < n && SampleTime(packet, end) <= high)
+        ++end;
+    return {first, end};
+}
+
+// Calls visit(packet, span) for every packet with samples in [low, high], in list
+// order.  A packet without a usable interval has no timed samples.
+template <class Visit>
+void ForEachSpanIn(const CTraceChannel& channel, double low, double high, Visit visit)
+{
+    const std::vector<CPacketTimes>& times = channel.PacketTimes();
+    for (size_t k = 0; k < times.size(); ++k) {
+        // Most of a buffer lies before the window: such a packet costs one look at
+        // its times.
+        const double interval = times[k].sampleInterval;
+        if (times[k].lastSampleTime < low || !(interval > 0) || !std::isfinite(interval))
             continue;
-        const double interval = packet->sampleInterval;
-        for (int i = FirstIndexFrom(*packet, low); i < packet->sampleCount; ++i) {
-            const double t = SampleTime(*packet, i);
-            if (t < low)
-                continue;
-            if (t > high)
-                break;
-            visit(t, packet->samples[i], interval);
+        const CDataPacket& packet = *channel.Packets()[k];
+        if (packet.samples == nullptr)
+            continue;
+        const SampleSpan span = SpanWithin(packet, low, high);
+        if (span.first < span.end)
+            visit(packet, span);
+    }
+}
+
+// The extremes of samples [first, end).
+void Extremes(const std::int32_t* samples, int first, int end, std::int32_t& low, std::int32_t& high)
+{
+    low = high = samples[first];
+    for (int i = first + 1; i < end; ++i) {
+        low = std::min(low, samples[i]);
+        high = std::max(high, samples[i]);
+    }
+}
+
+// The samples of a span as strokes: the points of one pixel column become one stroke
+// over their rows.  columnOf(t) maps a time to its column and grows with t;
+// columnStart(x) estimates the time from which columnOf gives x or more (NaN when it
+// cannot); rowOf(v) maps a value to its row and falls as the value grows.  Samples of
+// one packet follow each other by one interval, so only a packet's first sample may
+// start a new line: previous is the time of the sample drawn before.  The strokes
+// are those of the samples added one by one, but only a column's first, smallest,
+// largest and last values are mapped to rows.  Where many samples share a column its
+// end is found by arithmetic and checked with columnOf; where few do, each sample's
+// column is looked at.
+template <class ColumnOf, class ColumnStart, class RowOf>
+void AddSpanStrokes(const CDataPacket& packet, SampleSpan span, double& previous, double secondsPerColumn,
+                    ColumnOf columnOf, ColumnStart columnStart, RowOf rowOf, CStrokeList& strokes)
+{
+    constexpr double kSearchFrom = 8;  // samples per column
+    const double interval = packet.sampleInterval;
+    const bool search = secondsPerColumn >= kSearchFrom * interval;
+    const std::int32_t* samples = packet.samples;
+    int x = columnOf(SampleTime(packet, span.first));
+    for (int i = span.first; i < span.end;) {
+        int next = i + 1;
+        int nextX = x;
+        if (search) {
+            next = ClampIndex(std::ceil((columnStart(x + 1) - packet.startTime) / interval), i + 1, span.end);
+            while (next > i + 1 && columnOf(SampleTime(packet, next - 1)) > x)
+                --next;
         }
+        while (next < span.end && (nextX = columnOf(SampleTime(packet, next))) <= x)
+            ++next;
+        const bool joined = SampleTime(packet, i) - previous <= kJoinFactor * interval;
+        strokes.Add(x, rowOf(samples[i]), joined);
+        if (next > i + 1) {
+            std::int32_t low = 0;
+            std::int32_t high = 0;
+            Extremes(samples, i, next, low, high);
+            strokes.Add(x, rowOf(low), true);
+            strokes.Add(x, rowOf(high), true);
+            strokes.Add(x, rowOf(samples[next - 1]), true);
+        }
+        previous = SampleTime(packet, next - 1);
+        i = next;
+        x = nextX;
     }
 }
 
@@ -93,8 +167,6 @@ void ShiftChannel(CTraceChannel& channel, int direction)
     const std::int64_t middle = Middle(channel) + direction * step;
     StoreRange(channel, middle - half, middle + half);
 }
-
-constexpr double kJoinFactor = 1.1;
 
 } // namespace
 
@@ -145,11 +217,14 @@ int RowOfSample(std::int32_t v, const CTraceChannel& channel, int height)
 void ChannelStrokes(const CTraceChannel& channel, double d0, double d1, int height, CStrokeList& strokes)
 {
     strokes.Clear();
+    const CBandRect& trace = channel.traceRect;
+    const auto columnOf = [&](double t) { return XOfTime(t, d0, d1, trace); };
+    const auto columnStart = [&](int x) { return d0 + (x - trace.left) * (d1 - d0) / (trace.right - trace.left); };
+    const auto rowOf = [&](std::int32_t v) { return RowOfSample(v, channel, height); };
     double previous = -1.0;
-    ForEachSampleIn(channel, d0, d1, [&](double t, std::int32_t v, double interval) {
-        const bool joined = t - previous <= kJoinFactor * interval;
-        strokes.Add(XOfTime(t, d0, d1, channel.traceRect), RowOfSample(v, channel, height), joined);
-        previous = t;
+    const double secondsPerColumn = (d1 - d0) / (trace.right - trace.left);
+    ForEachSpanIn(channel, d0, d1, [&](const CDataPacket& packet, SampleSpan span) {
+        AddSpanStrokes(packet, span, previous, secondsPerColumn, columnOf, columnStart, rowOf, strokes);
     });
     strokes.Finish();
 }
@@ -165,17 +240,17 @@ void GapBoxes(const CTraceChannel& channel, double d0, double d1, std::vector<Ga
     };
     double cursor = d0;
     double lastInterval = -1;
-    for (const auto& packet : channel.packets) {
-        const double interval = packet->sampleInterval;
-        if (cursor > packet->endTime)
+    for (const CPacketTimes& packet : channel.PacketTimes()) {
+        const double interval = packet.sampleInterval;
+        if (cursor > packet.endTime)
             continue;
-        if (cursor > packet->startTime) {
-            cursor = packet->endTime;
+        if (cursor > packet.startTime) {
+            cursor = packet.endTime;
             continue;
         }
-        if (packet->startTime - cursor > interval)
-            box(XOfTime(cursor, d0, d1, trace), XOfTime(packet->startTime, d0, d1, trace));
-        cursor = packet->startTime + packet->sampleCount * interval;
+        if (packet.startTime - cursor > interval)
+            box(XOfTime(cursor, d0, d1, trace), XOfTime(packet.startTime, d0, d1, trace));
+        cursor = packet.startTime + packet.sampleCount * interval;
         lastInterval = interval;
     }
     if (lastInterval >= 0 && d1 - cursor > lastInterval)
@@ -208,20 +283,23 @@ void FitChannelRange(CTraceChannel& channel, FitMode mode, double d0, double d1)
     std::int64_t low = 0;
     std::int64_t high = 0;
     bool any = false;
-    const auto widen = [&](double, std::int32_t v, double) {
+    const auto widen = [&](const CDataPacket& packet, SampleSpan span) {
+        // The first sample looked at gives its value plus and minus one.
         if (!any) {
-            low = std::int64_t(v) - 1;
-            high = std::int64_t(v) + 1;
+            low = std::int64_t(packet.samples[span.first]) - 1;
+            high = std::int64_t(packet.samples[span.first]) + 1;
             any = true;
-            return;
         }
-        low = std::min<std::int64_t>(low, v);
-        high = std::max<std::int64_t>(high, v);
+        std::int32_t spanLow = 0;
+        std::int32_t spanHigh = 0;
+        Extremes(packet.samples, span.first, span.end, spanLow, spanHigh);
+        low = std::min<std::int64_t>(low, spanLow);
+        high = std::max<std::int64_t>(high, spanHigh);
     };
     if (mode == kFitDisplayed)
-        ForEachSampleIn(channel, d0, d1, widen);
+        ForEachSpanIn(channel, d0, d1, widen);
     else
-        ForEachSampleIn(channel, -kAll, kAll, widen);
+        ForEachSpanIn(channel, -kAll, kAll, widen);
     if (any)
         StoreRange(channel, low, high);
 }
@@ -291,25 +369,31 @@ void OverviewStrokes(const CTraceChannel& channel, const OverviewMap& map, CStro
     strokes.Clear();
     if (!map.Usable())
         return;
-    double low = 0;
-    double high = 0;
+    std::int32_t low = 0;
+    std::int32_t high = 0;
     bool any = false;
-    ForEachSampleIn(channel, map.b0, map.b1, [&](double, std::int32_t v, double) {
-        low = any ? std::min<double>(low, v) : v;
-        high = any ? std::max<double>(high, v) : v;
+    ForEachSpanIn(channel, map.b0, map.b1, [&](const CDataPacket& packet, SampleSpan span) {
+        std::int32_t spanLow = 0;
+        std::int32_t spanHigh = 0;
+        Extremes(packet.samples, span.first, span.end, spanLow, spanHigh);
+        low = any ? std::min(low, spanLow) : spanLow;
+        high = any ? std::max(high, spanHigh) : spanHigh;
         any = true;
     });
     if (!any)
         return;
-    if (low == high) {
-        low -= 1;
-        high += 1;
-    }
+    // A flat trace runs through the middle.
+    const double bottom = low == high ? low - 1.0 : low;
+    const double top = low == high ? high + 1.0 : high;
+    const auto columnOf = [&](double t) { return map.X(t); };
+    const auto columnStart = [&](int x) { return map.b0 + (x - 4.5) * (map.b1 - map.b0) / (map.width - 8); };
+    const auto rowOf = [&](std::int32_t v) {
+        return map.height - TruncToInt((v - bottom) * (map.height - 8) / (top - bottom) + 4 + 0.5);
+    };
     double previous = -1.0;
-    ForEachSampleIn(channel, map.b0, map.b1, [&](double t, std::int32_t v, double interval) {
-        const int row = map.height - TruncToInt((v - low) * (map.height - 8) / (high - low) + 4 + 0.5);
-        strokes.Add(map.X(t), row, t - previous <= kJoinFactor * interval);
-        previous = t;
+    const double secondsPerColumn = (map.b1 - map.b0) / (map.width - 8);
+    ForEachSpanIn(channel, map.b0, map.b1, [&](const CDataPacket& packet, SampleSpan span) {
+        AddSpanStrokes(packet, span, previous, secondsPerColumn, columnOf, columnStart, rowOf, strokes);
     });
     strokes.Finish();
 }

@@ -20,6 +20,15 @@ struct StrokeOp {
     bool operator==(const StrokeOp&) const = default;
 };
 
+// Pixels drawn in a run from (x0, y0) to (x1, y1), both ends included.
+struct PixelRun {
+    int x0;
+    int y0;
+    int x1;
+    int y1;
+    bool operator==(const PixelRun&) const = default;
+};
+
 class CStrokeList {
 public:
     // Empties the list and keeps its room.
@@ -31,6 +40,10 @@ public:
     void Finish();
 
     const std::vector<StrokeOp>& Ops() const { return m_ops; }
+    // The strokes as runs of pixels, drawn in the way of the programs' line calls: a
+    // line leaves out its end pixel (the pixel before it along the longer axis is its
+    // last), a column includes both ends.  runs is emptied first.
+    void PixelRuns(std::vector<PixelRun>& runs) const;
 
 private:
     void FlushColumn();

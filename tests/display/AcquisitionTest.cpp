@@ -130,7 +130,7 @@ public:
             std::lock_guard<std::mutex> lock(traces.DataLock());
             bool all = true;
             for (const auto& channel : traces.Channels())
-                all = all && !channel->packets.empty();
+                all = all && !channel->Packets().empty();
             if (all)
                 return true;
         }
@@ -203,7 +203,7 @@ TEST(WexAcquisition, AsksForEveryChannelFromTheBufferStartAndFillsThem)
 
     // The samples arrive as the server made them.
     const CTraceChannel& channel = *rig.traces.Channels()[2];
-    const CDataPacket& first = *channel.packets.front();
+    const CDataPacket& first = *channel.Packets().front();
     EXPECT_FLOAT_EQ(first.sampleInterval, 0.01f);
     const int64_t k0 = std::llround(first.startTime * 100);
     for (int i = 0; i < first.sampleCount; ++i)

@@ -268,3 +268,98 @@ TEST(OverviewStrip, FlatTraceRunsThroughTheMiddle)
     EXPECT_EQ(strokes.Ops().front(), Move(map.X(100), 17));
     EXPECT_EQ(strokes.Ops().back().x, map.X(2099));
 }
+
+namespace {
+
+// The strokes of every sample added one by one, as the trace is specified.
+std::vector<StrokeOp> StrokesOfEverySample(const CTraceChannel& channel, double d0, double d1,
+                                           const std::function<int(double)>& columnOf,
+                                           const std::function<int(std::int32_t)>& rowOf)
+{
+    CStrokeList strokes;
+    double previous = -1.0;
+    for (const auto& packet : channel.Packets()) {
+        for (int i = 0; i < packet->sampleCount; ++i) {
+            const double t = packet->startTime + i * double(packet->sampleInterval);
+            if (t < d0)
+                continue;
+            if (t > d1)
+                break;
+            strokes.Add(columnOf(t), rowOf(packet->samples[i]), t - previous <= 1.1 * packet->sampleInterval);
+            previous = t;
+        }
+    }
+    strokes.Finish();
+    return strokes.Ops();
+}
+
+// Packets of every kind a buffer holds: dense and sparse, reaching in from before the
+// window and out after it, with a gap, and one that arrived late.
+std::unique_ptr<CTraceChannel> MixedChannel(const CBandRect& trace, std::int32_t min, std::int32_t max)
+{
+    auto channel = MakeTestChannel(trace, min, max);
+    const auto wave = [](int n, int seed) {
+        std::vector<std::int32_t> v(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            v[static_cast<size_t>(i)] = static_cast<std::int32_t>(((i * 7919 + seed * 104729) % 2001) - 1000);
+        return v;
+    };
+    channel->AddPacket(MakeTestPacket(-30, 0.01, wave(6000, 1)));   // 100 samples/s across D0
+    channel->AddPacket(MakeTestPacket(30, 0.01, wave(9000, 2)));
+    channel->AddPacket(MakeTestPacket(150, 0.01, wave(3000, 3)));   // after a gap
+    channel->AddPacket(MakeTestPacket(100, 0.025, wave(400, 4)));   // late, 40 samples/s
+    channel->AddPacket(MakeTestPacket(200, 1.0, wave(300, 5)));     // 1 sample/s
+    channel->AddPacket(MakeTestPacket(560, 0.005, wave(12000, 6))); // across D1
+    return channel;
+}
+
+} // namespace
+
+TEST(TraceStrokes, ColumnsEqualTheStrokesOfEverySample)
+{
+    for (const CBandRect trace : {kTrace, CBandRect{104, 160, 1, 101}, CBandRect{104, 5104, 1, 101}}) {
+        const auto channel = MixedChannel(trace, -800, 900);
+        const auto expected = StrokesOfEverySample(
+            *channel, kD0, kD1, [&](double t) { return XOfTime(t, kD0, kD1, trace); },
+            [&](std::int32_t v) { return RowOfSample(v, *channel, kHeight); });
+        ASSERT_GT(expected.size(), 10u);
+        EXPECT_EQ(Strokes(*channel), expected) << trace.right;
+    }
+}
+
+TEST(OverviewStrip, ColumnsEqualTheStrokesOfEverySample)
+{
+    for (const int width : {60, 408, 1900}) {
+        const OverviewMap map{-20, 580, width, 35};
+        const auto channel = MixedChannel(kTrace, 0, 1);
+        std::int32_t low = INT32_MAX;
+        std::int32_t high = INT32_MIN;
+        StrokesOfEverySample(*channel, map.b0, map.b1, [](double) { return 0; }, [&](std::int32_t v) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+            return 0;
+        });
+        const auto expected = StrokesOfEverySample(
+            *channel, map.b0, map.b1, [&](double t) { return map.X(t); },
+            [&](std::int32_t v) { return 35 - int((v - double(low)) * 27 / (double(high) - low) + 4 + 0.5); });
+        CStrokeList strokes;
+        OverviewStrokes(*channel, map, strokes);
+        EXPECT_EQ(strokes.Ops(), expected) << width;
+    }
+}
+
+TEST(TraceStrokes, PixelRunsLeaveOutTheEndOfEachLine)
+{
+    CStrokeList strokes;
+    strokes.Add(0, 0, false);
+    strokes.Add(5, 2, true);   // a line along x: its last pixel is x 4
+    strokes.Add(5, 1, true);   // the column 1 to 4, the line goes on from row 3
+    strokes.Add(5, 4, true);
+    strokes.Add(5, 3, true);
+    strokes.Add(4, 10, true);  // along y: its last pixel is row 9
+    strokes.Add(9, 10, false);
+    strokes.Finish();
+    std::vector<PixelRun> runs;
+    strokes.PixelRuns(runs);
+    EXPECT_EQ(runs, (std::vector<PixelRun>{{0, 0, 4, 2}, {5, 1, 5, 4}, {5, 3, 4, 9}}));
+}

@@ -55,7 +55,7 @@ std::vector<size_t> PacketCounts(const CTraceData& data)
 {
     std::vector<size_t> counts;
     for (const auto& channel : data.Channels())
-        counts.push_back(channel->packets.size());
+        counts.push_back(channel->Packets().size());
     return counts;
 }
 
@@ -133,9 +133,9 @@ TEST(AcquisitionPackets, RecordCopiesThePacket)
     DeliverPacket(data, packet.ts);
     packet.samples[0] = 0;
     const CTraceChannel& channel = *data.Channels()[0];
-    ASSERT_EQ(channel.packets.size(), 1u);
+    ASSERT_EQ(channel.Packets().size(), 1u);
     EXPECT_EQ(channel.packetsReceived, 1);
-    const CDataPacket& record = *channel.packets[0];
+    const CDataPacket& record = *channel.Packets()[0];
     EXPECT_STREQ(record.stationName, "ABC");
     EXPECT_STREQ(record.channelName, "BHZ");
     EXPECT_FLOAT_EQ(record.sampleInterval, 0.01f);

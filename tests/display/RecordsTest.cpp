@@ -23,11 +23,11 @@ TEST(TraceChannel, StartsAtTheDefaultRangeAndCountsPackets)
     CTraceChannel channel;
     EXPECT_EQ(channel.rangeMin, -3000);
     EXPECT_EQ(channel.rangeMax, 3000);
-    EXPECT_TRUE(channel.packets.empty());
+    EXPECT_TRUE(channel.Packets().empty());
     channel.AddPacket(MakeTestPacket(0, 1, {}));
     channel.AddPacket(MakeTestPacket(1, 1, {1}));
     EXPECT_EQ(channel.packetsReceived, 2);
-    EXPECT_EQ(channel.packets.size(), 2u);
+    EXPECT_EQ(channel.Packets().size(), 2u);
 }
 
 TEST(TraceData, TrimDropsPacketsEndingBeforeTheBufferStartOnly)
@@ -41,9 +41,9 @@ TEST(TraceData, TrimDropsPacketsEndingBeforeTheBufferStartOnly)
     channel.AddPacket(MakeTestPacket(989.5, 1, Flat(10, 1)));                     // ends 998.5
     data.AdvanceTimeWindow(4600, 60, 3600);  // buffered start 1000
     data.TrimPackets();
-    ASSERT_EQ(channel.packets.size(), 2u);
-    EXPECT_EQ(channel.packets[0]->startTime, 991);
-    EXPECT_EQ(channel.packets[1]->startTime, 2000);
+    ASSERT_EQ(channel.Packets().size(), 2u);
+    EXPECT_EQ(channel.Packets()[0]->startTime, 991);
+    EXPECT_EQ(channel.Packets()[1]->startTime, 2000);
     EXPECT_EQ(channel.packetsReceived, 4);
 }
 

@@ -78,7 +78,7 @@ protected:
         CTraceData& data = frame->TraceWnd()->Data();
         std::lock_guard<std::mutex> lock(data.DataLock());
         for (const auto& channel : data.Channels())
-            if (channel->packets.empty() || channel->packets.back()->endTime < recent)
+            if (channel->Packets().empty() || channel->Packets().back()->endTime < recent)
                 return false;
         return true;
     }
