@@ -262,10 +262,10 @@ TEST(WexAcquisition, ANewRequestAsksFromNoEarlierThanTheBufferStart)
     const double t0 = WholeNow();
     auto calls = std::make_shared<std::atomic<int>>(0);
     rig.Start(server.port(), [t0, calls] { return ++*calls <= 2 ? t0 : t0 + 500; }, 600);
-    for (const auto until = Clock::now() + milliseconds(5000); server.connectionCount() < 2 && Clock::now() < until;)
+    for (const auto until = Clock::now() + milliseconds(5000);
+         RequestedStreams(server, 1).size() < kStreams.size() && Clock::now() < until;)
         std::this_thread::sleep_for(milliseconds(20));
     rig.Stop();
-    ASSERT_GE(server.connectionCount(), 2);
     ASSERT_FALSE(RequestedStreams(server, 0).empty());
     ASSERT_FALSE(RequestedStreams(server, 1).empty());
     EXPECT_EQ(RequestedStreams(server, 0)[0].begin, t0 - 600);
