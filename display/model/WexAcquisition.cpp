@@ -1,0 +1,260 @@
+#include "display/model/WexAcquisition.h"
+
+#include "display/model/SelectionList.h"
+#include "display/model/TraceData.h"
+#include "wex/wex.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+struct RequestFreer {
+    void operator()(WEX_DATA_REQUEST* request) const { wexFreeDataRequest(request); }
+};
+using WexRequestPtr = std::unique_ptr<WEX_DATA_REQUEST, RequestFreer>;
+
+void CopyName(char (&to)[32], const char* from, size_t width)
+{
+    std::memset(to, 0, sizeof to);
+    std::memcpy(to, from, strnlen(from, width));
+}
+
+// The display's record of a usable packet, or null when memory runs out.
+std::unique_ptr<CDataPacket> MakeDataPacket(const WEX_GENERIC_TS& packet, double interval)
+{
+    std::unique_ptr<CDataPacket> record(new (std::nothrow) CDataPacket);
+    if (!record)
+        return nullptr;
+    const int count = static_cast<int>(packet.nsamp);
+    if (count > 0 && record->SetSamples(count, reinterpret_cast<const std::int32_t*>(packet.data)) != count)
+        return nullptr;
+    CopyName(record->stationName, packet.name.sta, sizeof packet.name.sta);
+    CopyName(record->channelName, packet.name.chan, sizeof packet.name.chan);
+    record->sampleInterval = static_cast<float>(interval);
+    record->startTime = packet.tofs;
+    record->endTime = packet.tols;
+    record->reserved2 = 0;
+    record->sampleCount = count;
+    return record;
+}
+
+bool SameStream(const CTraceChannel& channel, const WEX_GENERIC_TS& packet)
+{
+    const WEX_STREAM_NAME& name = packet.name;
+    return SameNameIgnoringCase(channel.stationName, std::string(name.sta, strnlen(name.sta, sizeof name.sta)))
+           && SameNameIgnoringCase(channel.channelName, std::string(name.chan, strnlen(name.chan, sizeof name.chan)))
+           && channel.locationCode == std::string(name.loc, strnlen(name.loc, sizeof name.loc));
+}
+
+} // namespace
+
+void LowerThreadPriority()
+{
+    // Threads have nice values of their own on Linux; two steps below normal.
+    const id_t thread = static_cast<id_t>(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, thread, ::getpriority(PRIO_PROCESS, thread) + 2);
+}
+
+bool PacketUsable(const WEX_GENERIC_TS& packet)
+{
+    if (packet.datatype != WEX_INT32 || packet.compress != WEX_COMPRESS_NONE || packet.order != 0)
+        return false;
+    if (packet.nsamp > static_cast<uint32_t>(INT32_MAX) || packet.nbytes != 4ull * packet.nsamp
+        || (packet.nsamp > 0 && packet.data == nullptr))
+        return false;
+    const double interval = wexSampleInterval(packet.factor, packet.multiplier);
+    const float narrowed = static_cast<float>(interval);
+    if (!(interval > 0) || !std::isfinite(interval) || !(narrowed > 0) || !std::isfinite(narrowed))
+        return false;
+    return std::isfinite(packet.tofs) && std::isfinite(packet.tols);
+}
+
+std::string StreamSpecifier(const CTraceData& traces)
+{
+    std::string specifier;
+    for (const auto& channel : traces.Channels())
+        specifier += "+" + channel->stationName + "." + channel->channelName + "." + channel->locationCode;
+    return specifier;
+}
+
+void DeliverPacket(CTraceData& traces, const WEX_GENERIC_TS& packet)
+{
+    if (!PacketUsable(packet))
+        return;
+    const double interval = wexSampleInterval(packet.factor, packet.multiplier);
+    std::lock_guard<std::mutex> lock(traces.DataLock());
+    for (const auto& channel : traces.Channels()) {
+        if (!SameStream(*channel, packet))
+            continue;
+        if (std::unique_ptr<CDataPacket> record = MakeDataPacket(packet, interval)) {
+            channel->AddPacket(std::move(record));
+            return;
+        }
+    }
+}
+
+CWexAcquisition::CWexAcquisition(std::atomic<int>& runFlag, WexAcquisitionOptions options)
+    : m_runFlag(runFlag)
+    , m_options(std::move(options))
+{
+}
+
+CWexAcquisition::~CWexAcquisition()
+{
+    if (m_thread.joinable()) {
+        m_runFlag = 0;
+        WakeForStop();
+        Join();
+    }
+}
+
+std::unique_ptr<CAcquisition> CWexAcquisition::Make(std::atomic<int>& runFlag)
+{
+    return std::make_unique<CWexAcquisition>(runFlag);
+}
+
+bool CWexAcquisition::Start(CTraceData& traces, const AcquisitionJob& job, AcquisitionUi& ui)
+{
+    Join();
+    m_traces = &traces;
+    m_ui = &ui;
+    m_job = job;
+    m_stop = 0;
+    m_slot = nullptr;
+    m_requested = false;
+    try {
+        m_thread = std::thread(&CWexAcquisition::AcquisitionThreadProc, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void CWexAcquisition::WakeForStop()
+{
+    // Taking the lock orders the cleared flag before the waiters' next look at it, so
+    // that a waiter about to wait cannot miss the wake-up.
+    { std::lock_guard<std::mutex> lock(m_slotLock); }
+    m_wake.notify_all();
+}
+
+void CWexAcquisition::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CWexAcquisition::AcquisitionThreadProc()
+{
+    LowerThreadPriority();
+    std::thread watchdog;
+    try {
+        watchdog = std::thread(&CWexAcquisition::WatchdogThreadProc, this);
+    } catch (const std::system_error&) {
+        // Without a watchdog nothing could end a blocked read: the run ends here.
+        m_ui->PostAcquisitionEnded();
+        return;
+    }
+    const double startTime = m_job.clock() - m_job.bufferedTime;
+    utilNetworkInit();
+    WEX_PARAMS params;
+    wexInitDefaultParams(&params);
+    params.port = m_job.port;
+    params.attr.cancel = &m_stop;
+    if (m_options.adjustParams)
+        m_options.adjustParams(params);
+    RequestLoop(params, startTime);
+    CloseHandle();
+    watchdog.join();
+    m_ui->PostAcquisitionEnded();
+}
+
+void CWexAcquisition::RequestLoop(WEX_PARAMS& params, double startTime)
+{
+    const std::string specifier = StreamSpecifier(*m_traces);
+    while (Running()) {
+        PauseBeforeRequest();
+        if (!Running())
+            return;
+        m_requested = true;
+        m_lastRequest = std::chrono::steady_clock::now();
+        // After a long run a new request would otherwise ask again for hours that the
+        // window drops at once.
+        const double begin = std::max(startTime, m_job.clock() - m_job.bufferedTime);
+        WexRequestPtr request(wexAllocSimpleDataRequest(begin, WEX_TIME_NO_END, specifier.c_str()));
+        if (!request)
+            continue;
+        wexSetDataRequestFormat(request.get(), WEX_FORMAT_GENERIC);
+        wexSetDataRequestCompress(request.get(), WEX_COMPRESS_FIRST_DIFF);
+        if (!Running())
+            return;
+        WEX_HANDLE* handle = wexInitiateDataRequest(m_job.server.c_str(), &params, request.get());
+        request.reset();
+        if (handle == nullptr)
+            continue;
+        StoreHandle(handle);
+        if (!Running() || !ReadLoop(handle))
+            return;
+        CloseHandle();
+    }
+}
+
+bool CWexAcquisition::ReadLoop(WEX_HANDLE* handle)
+{
+    while (Running()) {
+        int status = WEX_READ_FAILED;
+        const WEX_GENERIC_TS* packet = wexReadGenericTS(handle, &status);
+        if (status == WEX_READ_PACKET && packet != nullptr)
+            DeliverPacket(*m_traces, *packet);
+        else if (status == WEX_READ_COMPLETE || status == WEX_READ_BROKEN)
+            return true;
+        // WEX_READ_FAILED: the library has already waited between its tries; the
+        // next read tries again with the same handle.
+    }
+    return false;
+}
+
+void CWexAcquisition::PauseBeforeRequest()
+{
+    if (!m_requested)
+        return;
+    const auto until = m_lastRequest + std::chrono::milliseconds(m_options.requestSpacingMs);
+    std::unique_lock<std::mutex> lock(m_slotLock);
+    m_wake.wait_until(lock, until, [this] { return !Running(); });
+}
+
+void CWexAcquisition::StoreHandle(WEX_HANDLE* handle)
+{
+    std::lock_guard<std::mutex> lock(m_slotLock);
+    m_slot = handle;
+}
+
+void CWexAcquisition::CloseHandle()
+{
+    WEX_HANDLE* handle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_slotLock);
+        std::swap(handle, m_slot);
+    }
+    wexClose(handle);
+}
+
+void CWexAcquisition::WatchdogThreadProc()
+{
+    LowerThreadPriority();
+    std::unique_lock<std::mutex> lock(m_slotLock);
+    while (Running())
+        m_wake.wait_for(lock, std::chrono::milliseconds(m_options.watchdogPeriodMs));
+    m_stop = 1;
+    if (m_slot != nullptr)
+        wexSetBreakFlag(m_slot, 1);
+}

@@ -1,0 +1,36 @@
+# SkellanWex against the Wex test server: the demo stations on a free loopback port,
+# streaming live at the pace of the clock from an hour ago on; the server ends by
+# itself after a day at most and stops when SkellanWex exits.
+start_server "$demo/wexserver.log" "$build/tests/servers/wexserver" --port 0 \
+  --stations "$root/tests/data/wexserver/stations.txt" --hours 1 --idle 86400 --life 86400
+
+# Only the server and its port change; a first run also gets every demo channel
+# selected, so that Run shows them at once.
+settings="$demo/SKELLANWEX.INI"
+ini "$settings" -CONFIG- SERVER 127.0.0.1
+ini "$settings" -CONFIG- PORT "$server_port"
+if [ -z "$("$build/tests/tools/iniset" --get "$settings" -STATIONS- N)" ]; then
+  stations=()
+  while read -r sta chan loc rate; do
+    case "$sta" in '#'* | '') continue ;; esac
+    [ "$loc" = "--" ] && loc=""
+    if [[ ! " ${stations[*]-} " == *" $sta "* ]]; then
+      ini "$settings" -STATIONS- "STATION${#stations[@]}" "$sta"
+      stations+=("$sta")
+    fi
+    n=$("$build/tests/tools/iniset" --get "$settings" "$sta" N)
+    n=${n:-0}
+    ini "$settings" "$sta" "CH$n" "$chan"
+    ini "$settings" "$sta" "CH$n.SpS" "$rate.0000"
+    ini "$settings" "$sta" "CH$n.LCODE" "$loc"
+    ini "$settings" "$sta" "CH$n.Selected" 1
+    ini "$settings" "$sta" N "$((n + 1))"
+  done <"$root/tests/data/wexserver/stations.txt"
+  ini "$settings" -STATIONS- N "${#stations[@]}"
+fi
+
+echo "The suite is built in $build."
+echo "SkellanWex runs in $demo against the Wex test server on 127.0.0.1:$server_port:"
+echo "press Run; Config lists the server's channels (\"Load config from Wex server\")."
+cd "$demo"
+"$build/display/SkellanWex"

@@ -1,0 +1,300 @@
+// The acquisition and watchdog threads against the Wex test server.  CI runs these
+// under ThreadSanitizer as well.
+#include "display/model/TraceData.h"
+#include "display/model/WexAcquisition.h"
+#include "wex/wex.h"
+
+#include "support/big_endian.h"
+#include "support/peer_sockets.h"
+#include "wexserver.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::vector<WexServerStream> kStreams = {
+    {"ABC", "BHZ", "00", 40},
+    {"ABC", "BHN", "00", 40},
+    {"DEF", "HHZ", "  ", 100},
+};
+
+double WholeNow()
+{
+    return static_cast<double>(std::time(nullptr));
+}
+
+WexServerConfig LiveServer()
+{
+    WexServerConfig config;
+    config.streams = kStreams;
+    config.live = true;
+    config.dataBegin = WholeNow() - 600;
+    config.idleTimeoutMs = 20000;
+    config.lifeMs = 120000;
+    return config;
+}
+
+// The acknowledgment comes, then nothing: no data, no heartbeat.
+WexServerConfig SilentServer()
+{
+    WexServerConfig config = LiveServer();
+    config.faults.packet = WexServerFaults::Packet::Stall;
+    config.faults.afterPackets = 0;
+    config.faults.faultConnection = -1;
+    return config;
+}
+
+// Streams the request does not name: every request is complete at once.
+WexServerConfig ServerOfOtherStreams()
+{
+    WexServerConfig config = LiveServer();
+    config.streams = {{"XYZ", "LHZ", "  ", 1}};
+    return config;
+}
+
+// Stands in for the frame: records the end of the run.
+class RecordingUi : public AcquisitionUi {
+public:
+    void PostAcquisitionEnded() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_ended;
+        m_changed.notify_all();
+    }
+    bool WaitEnded(milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, timeout, [this] { return m_ended > 0; });
+    }
+    int Ended()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_ended;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_ended = 0;
+};
+
+// One run: the channels of kStreams, the run flag, the acquisition.
+class AcquisitionRig {
+public:
+    explicit AcquisitionRig(WexAcquisitionOptions options = {})
+        : acquisition(runFlag, std::move(options))
+    {
+        for (const WexServerStream& s : kStreams)
+            traces.AddTraceChannel(s.sta, s.chan, s.loc, s.rate);
+    }
+
+    void Start(int port, DisplayClock clock = WholeNow, int bufferedTime = 300)
+    {
+        AcquisitionJob job;
+        job.server = "127.0.0.1";
+        job.port = port;
+        job.bufferedTime = bufferedTime;
+        job.clock = std::move(clock);
+        runFlag = 1;
+        ASSERT_TRUE(acquisition.Start(traces, job, ui));
+    }
+
+    // Clears the run flag as Stop does; the seconds until the thread posted its end.
+    double Stop()
+    {
+        const auto stopped = Clock::now();
+        runFlag = 0;
+        acquisition.WakeForStop();
+        ui.WaitEnded(milliseconds(40000));
+        const double seconds = std::chrono::duration<double>(Clock::now() - stopped).count();
+        acquisition.Join();
+        return seconds;
+    }
+
+    // True once every channel holds a packet; gives up after the timeout.
+    bool WaitForPackets(milliseconds timeout)
+    {
+        for (const auto until = Clock::now() + timeout; Clock::now() < until;
+             std::this_thread::sleep_for(milliseconds(20))) {
+            std::lock_guard<std::mutex> lock(traces.DataLock());
+            bool all = true;
+            for (const auto& channel : traces.Channels())
+                all = all && !channel->Packets().empty();
+            if (all)
+                return true;
+        }
+        return false;
+    }
+
+    std::atomic<int> runFlag{0};
+    CTraceData traces;
+    RecordingUi ui;
+    CWexAcquisition acquisition;
+};
+
+struct StreamRequest {
+    std::string name;
+    double begin;
+    double end;
+};
+
+// The streams a connection asked for, from the frames the server recorded.
+std::vector<StreamRequest> RequestedStreams(const WexServer& server, int connection)
+{
+    std::vector<StreamRequest> streams;
+    for (const WexServerFrame& frame : server.frames(connection)) {
+        if (frame.type != 1007)
+            continue;
+        const uint8_t* payload = frame.bytes.data() + 16;
+        std::string name;
+        for (const auto& [offset, width] : {std::pair{0, 7}, {7, 3}, {10, 2}}) {
+            const char* part = reinterpret_cast<const char*>(payload + offset);
+            if (!name.empty())
+                name += '.';
+            name.append(part, strnlen(part, width));
+        }
+        streams.push_back({name, readBeDouble(payload + 12), readBeDouble(payload + 20)});
+    }
+    return streams;
+}
+
+uint32_t RequestOption(const WexServer& server, int connection, uint32_t type)
+{
+    for (const WexServerFrame& frame : server.frames(connection))
+        if (frame.type == type)
+            return readBe32(frame.bytes.data() + 16);
+    return 0;
+}
+
+} // namespace
+
+TEST(WexAcquisition, AsksForEveryChannelFromTheBufferStartAndFillsThem)
+{
+    WexServer server(LiveServer());
+    ASSERT_TRUE(server.start());
+    AcquisitionRig rig;
+    const double now = WholeNow();
+    rig.Start(server.port(), [now] { return now; });
+    ASSERT_TRUE(rig.WaitForPackets(milliseconds(10000)));
+    EXPECT_LE(rig.Stop(), 1.0);
+    EXPECT_EQ(rig.ui.Ended(), 1);
+
+    const std::vector<StreamRequest> streams = RequestedStreams(server, 0);
+    ASSERT_EQ(streams.size(), 3u);
+    const char* const names[] = {"ABC.BHZ.00", "ABC.BHN.00", "DEF.HHZ.  "};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(streams[i].name, names[i]);
+        EXPECT_EQ(streams[i].begin, now - 300);
+        EXPECT_EQ(streams[i].end, -4.0);
+    }
+    EXPECT_EQ(RequestOption(server, 0, 1004), 1u);  // generic
+    EXPECT_EQ(RequestOption(server, 0, 1005), 2u);  // compressed
+
+    // The samples arrive as the server made them.
+    const CTraceChannel& channel = *rig.traces.Channels()[2];
+    const CDataPacket& first = *channel.Packets().front();
+    EXPECT_FLOAT_EQ(first.sampleInterval, 0.01f);
+    const int64_t k0 = std::llround(first.startTime * 100);
+    for (int i = 0; i < first.sampleCount; ++i)
+        ASSERT_EQ(first.samples[i], wexServerSample(kStreams[2], k0 + i)) << i;
+}
+
+// Stops the run after it has had time to block in a read or between two
+// connection attempts; the seconds until its end was posted.
+double StopAfterAWhile(int port)
+{
+    AcquisitionRig rig;
+    rig.Start(port);
+    std::this_thread::sleep_for(milliseconds(1500));
+    const double seconds = rig.Stop();
+    EXPECT_EQ(rig.ui.Ended(), 1);
+    return seconds;
+}
+
+TEST(WexAcquisition, StopEndsTheRunWithinASecond)
+{
+    WexServer live(LiveServer());
+    ASSERT_TRUE(live.start());
+    EXPECT_LE(StopAfterAWhile(live.port()), 1.0) << "live server";
+    EXPECT_LE(StopAfterAWhile(refusedLoopbackPort()), 1.0) << "stopped server";
+}
+
+TEST(WexAcquisition, StopEndsTheRunWithinASecondOnASilentServer)
+{
+    WexServer silent(SilentServer());
+    ASSERT_TRUE(silent.start());
+    EXPECT_LE(StopAfterAWhile(silent.port()), 1.0);
+}
+
+TEST(WexAcquisition, RequestsThatEndAtOnceAreRepeatedOnlyAfterAPause)
+{
+    WexServer server(ServerOfOtherStreams());
+    ASSERT_TRUE(server.start());
+    WexAcquisitionOptions options;
+    options.requestSpacingMs = 10000;
+    AcquisitionRig rig(options);
+    rig.Start(server.port());
+    std::this_thread::sleep_for(milliseconds(1500));
+    EXPECT_EQ(server.connectionCount(), 1);
+    // The pause ends with the run.
+    EXPECT_LE(rig.Stop(), 1.0);
+}
+
+TEST(WexAcquisition, ANewRequestAsksFromNoEarlierThanTheBufferStart)
+{
+    WexServer server(ServerOfOtherStreams());
+    ASSERT_TRUE(server.start());
+    WexAcquisitionOptions options;
+    options.requestSpacingMs = 100;
+    AcquisitionRig rig(options);
+    // The run starts at t0 and its first request goes out then; later ones 500 s on.
+    const double t0 = WholeNow();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    rig.Start(server.port(), [t0, calls] { return ++*calls <= 2 ? t0 : t0 + 500; }, 600);
+    for (const auto until = Clock::now() + milliseconds(5000);
+         RequestedStreams(server, 1).size() < kStreams.size() && Clock::now() < until;)
+        std::this_thread::sleep_for(milliseconds(20));
+    rig.Stop();
+    ASSERT_FALSE(RequestedStreams(server, 0).empty());
+    ASSERT_FALSE(RequestedStreams(server, 1).empty());
+    EXPECT_EQ(RequestedStreams(server, 0)[0].begin, t0 - 600);
+    EXPECT_EQ(RequestedStreams(server, 1)[0].begin, t0 - 100);
+}
+
+TEST(WexAcquisition, RefreshesRunAlongsideTheThreads)
+{
+    WexServer server(LiveServer());
+    ASSERT_TRUE(server.start());
+    AcquisitionRig rig;
+    rig.Start(server.port());
+    CStrokeList strokes;
+    std::vector<GapBox> boxes;
+    size_t drawn = 0;
+    for (const auto until = Clock::now() + milliseconds(1500); Clock::now() < until;) {
+        // What a refresh does on the user-interface thread.
+        rig.traces.AdvanceTimeWindow(WholeNow() - 12, 60, 300);
+        rig.traces.TrimPackets();
+        std::lock_guard<std::mutex> lock(rig.traces.DataLock());
+        LayoutChannels(rig.traces.Channels(), 800, 600, 34);
+        const TimeWindow& window = rig.traces.Window();
+        for (const auto& channel : rig.traces.Channels()) {
+            FitChannelRange(*channel, kFitBuffered, window.displayedStart, window.displayedEnd);
+            ChannelStrokes(*channel, window.displayedStart, window.displayedEnd, 600, strokes);
+            GapBoxes(*channel, window.displayedStart, window.displayedEnd, boxes);
+            drawn += strokes.Ops().size();
+        }
+    }
+    EXPECT_LE(rig.Stop(), 1.0);
+    EXPECT_GT(drawn, 0u);
+}

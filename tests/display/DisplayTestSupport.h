@@ -1,0 +1,39 @@
+// Builders shared by the display's tests: packets and channels with known samples.
+#pragma once
+
+#include "display/model/TraceChannel.h"
+#include "display/model/TraceData.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A packet of the samples, the first at start, one every interval seconds.
+inline std::unique_ptr<CDataPacket> MakeTestPacket(double start, double interval, const std::vector<std::int32_t>& samples)
+{
+    auto packet = std::make_unique<CDataPacket>();
+    packet->sampleInterval = static_cast<float>(interval);
+    packet->startTime = start;
+    packet->endTime = start + (samples.empty() ? 0 : (samples.size() - 1) * interval);
+    packet->sampleCount = static_cast<std::int32_t>(samples.size());
+    packet->SetSamples(packet->sampleCount, samples.data());
+    return packet;
+}
+
+// n samples of the same value.
+inline std::vector<std::int32_t> Flat(int n, std::int32_t value)
+{
+    return std::vector<std::int32_t>(static_cast<size_t>(n), value);
+}
+
+// A channel with a trace rectangle of its own and packets appended as given.
+inline std::unique_ptr<CTraceChannel> MakeTestChannel(const CBandRect& trace, std::int32_t rangeMin = -100,
+                                                      std::int32_t rangeMax = 100)
+{
+    auto channel = std::make_unique<CTraceChannel>();
+    channel->traceRect = trace;
+    channel->rangeMin = rangeMin;
+    channel->rangeMax = rangeMax;
+    return channel;
+}

@@ -1,0 +1,161 @@
+// SkellanWex's frame with its real acquisition against the Wex test server: the
+// request, the traces drawn into the bitmap, and how fast Stop ends a run.
+#include "display/MainFrame.h"
+#include "display/TraceWnd.h"
+
+#include "DisplayGuiSupport.h"
+#include "support/big_endian.h"
+#include "support/peer_sockets.h"
+#include "wexserver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QToolBar>
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<WexServerStream> kStreams = {
+    {"ABC", "BHZ", "00", 40},
+    {"ABC", "BHN", "00", 40},
+    {"DEF", "HHZ", "  ", 100},
+};
+
+WexServerConfig LiveServer()
+{
+    WexServerConfig config;
+    config.streams = kStreams;
+    config.live = true;
+    config.dataBegin = static_cast<double>(std::time(nullptr)) - 900;
+    config.idleTimeoutMs = 20000;
+    config.lifeMs = 120000;
+    return config;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const WexServerStream& s : kStreams)
+            rig.stationList.MergeChannel(s.sta, s.chan, s.loc, s.rate, 1);
+        rig.settings.server = "127.0.0.1";
+        rig.settings.bufferedTime = 600;
+        rig.now = static_cast<double>(std::time(nullptr));
+        rig.context.clock = [] { return static_cast<double>(std::time(nullptr)); };
+        frame = std::make_unique<MainFrame>(rig.context);
+        frame->resize(1000, 700);
+        frame->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        if (frame->ToolBarId() == 134)
+            StopSeconds();
+    }
+
+    // Processes events until the condition holds; false after the timeout.
+    template <class Condition>
+    bool WaitFor(Condition condition, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    // True once every channel has data in the last half of the window the next
+    // refresh shows (the buffered hour arrives first, oldest first).
+    bool EveryChannelHasRecentData()
+    {
+        const double recent = rig.context.clock() - rig.settings.delay - rig.settings.displayedTime / 2;
+        CTraceData& data = frame->TraceWnd()->Data();
+        std::lock_guard<std::mutex> lock(data.DataLock());
+        for (const auto& channel : data.Channels())
+            if (channel->Packets().empty() || channel->Packets().back()->endTime < recent)
+                return false;
+        return true;
+    }
+
+    // Presses Stop; the seconds until command 556 has brought the stopped toolbar back.
+    double StopSeconds()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        frame->OnCommand(32775);
+        WaitFor([this] { return frame->ToolBarId() == 128; }, 40000);
+        return timer.elapsed() / 1000.0;
+    }
+
+    void RunAgainst(int port)
+    {
+        rig.settings.port = port;
+        frame->OnCommand(32771);
+        ASSERT_EQ(frame->ToolBarId(), 134);
+    }
+
+    DisplayRig rig;
+    std::unique_ptr<MainFrame> frame;
+};
+
+} // namespace
+
+TEST_F(EndToEnd, ShowsTheLiveStreamsOfTheServer)
+{
+    WexServer server(LiveServer());
+    ASSERT_TRUE(server.start());
+    const double started = static_cast<double>(std::time(nullptr));
+    RunAgainst(server.port());
+    ASSERT_TRUE(WaitFor([this] { return EveryChannelHasRecentData(); }, 10000));
+    frame->OnTimer();
+
+    // One request for the three streams from the start of the buffered window on.
+    std::vector<std::string> names;
+    for (const WexServerFrame& f : server.frames(0)) {
+        if (f.type != 1007)
+            continue;
+        const uint8_t* payload = f.bytes.data() + 16;
+        names.emplace_back(reinterpret_cast<const char*>(payload), 12);
+        EXPECT_NEAR(readBeDouble(payload + 12), started - 600, 1.0);
+        EXPECT_EQ(readBeDouble(payload + 20), -4.0);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{std::string("ABC\0\0\0\0BHZ00", 12), std::string("ABC\0\0\0\0BHN00", 12),
+                                               std::string("DEF\0\0\0\0HHZ  ", 12)}));
+
+    // Every band shows its trace.
+    const QImage bitmap = frame->TraceWnd()->Bitmap();
+    ASSERT_FALSE(bitmap.isNull());
+    CTraceData& data = frame->TraceWnd()->Data();
+    for (const auto& channel : data.Channels()) {
+        const CBandRect& r = channel->traceRect;
+        const QRect rect(r.left, bitmap.height() - r.top, r.right - r.left, r.top - r.bottom);
+        EXPECT_GT(CountPixels(bitmap, rect, 0xFFFF00), rect.width() / 2) << channel->channelName;
+    }
+    EXPECT_LE(StopSeconds(), 1.0);
+    EXPECT_TRUE(data.Channels().empty());
+}
+
+TEST_F(EndToEnd, StopEndsARunAgainstAStoppedServerWithinASecond)
+{
+    RunAgainst(refusedLoopbackPort());
+    QTest::qWait(1500);
+    EXPECT_LE(StopSeconds(), 1.0);
+}
+
+TEST_F(EndToEnd, StopEndsARunAgainstASilentServerWithinASecond)
+{
+    WexServerConfig config = LiveServer();
+    config.faults.packet = WexServerFaults::Packet::Stall;
+    config.faults.faultConnection = -1;
+    WexServer server(config);
+    ASSERT_TRUE(server.start());
+    RunAgainst(server.port());
+    QTest::qWait(1500);
+    EXPECT_LE(StopSeconds(), 1.0);
+}
