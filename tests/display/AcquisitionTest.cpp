@@ -274,10 +274,15 @@ TEST(WexAcquisition, ANewRequestAsksFromNoEarlierThanTheBufferStart)
 
 TEST(WexAcquisition, RefreshesRunAlongsideTheThreads)
 {
-    WexServer server(LiveServer());
+    // Data from just before the displayed window, so that even a slow (sanitized) build
+    // has something to draw at once instead of catching up on ten minutes first.
+    WexServerConfig config = LiveServer();
+    config.dataBegin = WholeNow() - 80;
+    WexServer server(config);
     ASSERT_TRUE(server.start());
     AcquisitionRig rig;
     rig.Start(server.port());
+    ASSERT_TRUE(rig.WaitForPackets(milliseconds(10000)));
     CStrokeList strokes;
     std::vector<GapBox> boxes;
     size_t drawn = 0;
