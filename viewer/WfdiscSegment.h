@@ -1,37 +1,14 @@
-// Reading side of the wfdisc format: the line rule that picks the rows of a table
-// file, the parse of one row, and CWfdiscSegment, one row with its sample file, read
-// in chunks of at most 100000 samples converted to 32-bit integers.
+// CWfdiscSegment: one wfdisc row with its sample file, read in chunks of at most
+// 100000 samples converted to 32-bit integers.  The rows themselves come from the
+// table reader beside the writer (util/wfdiscio.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "util/wfdiscio.h"
-
-// Fills row from one table line by the fixed columns of the wfdisc line. Numbers and
-// the texts sta, chan, instype, datatype and lddate are read as words from their
-// column's first position (leading blanks skipped, so a blank column takes the next
-// word along the line); dir and dfile are their whole columns without trailing blanks
-// (file names may hold blanks); segtype and clip are the single characters at their
-// columns. A field whose column holds nothing readable, or lies beyond the end of
-// the line, keeps the value row had (start from WFDISC_NULL_ROW). The line's length
-// is not checked: apply the line rule (ReadWfdiscTable) first.
-void ParseWfdiscRow(std::string_view line, WfdiscRow& row);
-
-// Reads a table file by the line rule: the file is read as text (a carriage return
-// before a line feed is dropped) in pieces of at most 284 characters, each ending
-// after a line feed or at 284 characters; only a piece of exactly 284 characters is
-// a row, parsed and handed to onRow. Other pieces are skipped silently. Returns the
-// number of rows.
-int ReadWfdiscTable(std::FILE* table, const std::function<void(const WfdiscRow&)>& onRow);
-
-// Copies the text without its blank characters.
-std::string StripBlanks(std::string_view text);
 
 // One table row together with its sample file. Made with no chunk and no open file;
 // call OpenDataFile, then ReadSamples as often as needed, then CloseDataFile.
