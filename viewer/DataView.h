@@ -9,14 +9,14 @@
 // bottom. Trace geometry counts y upward from the bottom; a y is drawn at row H - y.
 #pragma once
 
-#include "DataViewAmplitude.h"
+#include "viewer/model/DataViewAmplitude.h"
 #include "DataViewGdi.h"
-#include "DataViewTime.h"
+#include "viewer/model/DataViewTime.h"
 #include "DataViewTrace.h"
-#include "viewer/DisplayList.h"
-#include "viewer/StationCatalog.h"
-#include "viewer/Trace.h"
-#include "viewer/WfdiscSegment.h"
+#include "viewer/model/DisplayList.h"
+#include "viewer/model/StationCatalog.h"
+#include "viewer/model/Trace.h"
+#include "viewer/model/WfdiscSegment.h"
 
 #include <QImage>
 #include <QRect>

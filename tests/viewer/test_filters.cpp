@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "viewer/Filter.h"
+#include "viewer/model/Filter.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "tests/viewer/RowFixtures.h"
-#include "viewer/DisplayList.h"
-#include "viewer/StationCatalog.h"
-#include "viewer/Trace.h"
+#include "viewer/model/DisplayList.h"
+#include "viewer/model/StationCatalog.h"
+#include "viewer/model/Trace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/StationCatalog.h"
+#include "viewer/model/StationCatalog.h"
 
 #include <algorithm>
 #include <cctype>

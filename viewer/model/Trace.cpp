@@ -1,4 +1,4 @@
-#include "viewer/Trace.h"
+#include "viewer/model/Trace.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "TraceRuns.h"
+#include "viewer/model/TraceRuns.h"
 
-#include "viewer/Filter.h"
+#include "viewer/model/Filter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "viewer/WfdiscSegment.h"
+#include "viewer/model/WfdiscSegment.h"
 
 #include <algorithm>
 #include <cerrno>

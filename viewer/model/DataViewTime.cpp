@@ -1,4 +1,4 @@
-#include "DataViewTime.h"
+#include "viewer/model/DataViewTime.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "viewer/Filter.h"
+#include "viewer/model/Filter.h"
 
 #include <cmath>
 #include <cstdlib>

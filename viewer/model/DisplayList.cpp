@@ -1,4 +1,4 @@
-#include "viewer/DisplayList.h"
+#include "viewer/model/DisplayList.h"
 
 #include <algorithm>
 

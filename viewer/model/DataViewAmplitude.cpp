@@ -1,4 +1,4 @@
-#include "DataViewAmplitude.h"
+#include "viewer/model/DataViewAmplitude.h"
 
 #include <cmath>
 #include <cstdlib>

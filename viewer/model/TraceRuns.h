@@ -6,8 +6,8 @@
 // searching, and each column's extremes come from one tight pass over its samples.
 #pragma once
 
-#include "DataViewAmplitude.h"
-#include "viewer/Trace.h"
+#include "viewer/model/DataViewAmplitude.h"
+#include "viewer/model/Trace.h"
 
 #include <cstdint>
 #include <limits>

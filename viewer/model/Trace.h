@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/WfdiscSegment.h"
+#include "viewer/model/WfdiscSegment.h"
 
 // Pixel rectangle with y counted upward from the bottom of the view.
 struct TraceBox {
