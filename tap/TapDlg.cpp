@@ -11,11 +11,11 @@
 #include "controls/UiServices.h"
 #include "platform/process.h"
 #include "platform/profile.h"
-#include "tap/MatchWildcard.h"
 #include "tap/OptionsDlg.h"
 #include "tap/ResultsDlg.h"
 #include "tap/SelectChannelsDlg.h"
-#include "tap/TapText.h"
+#include "tap/engine/MatchWildcard.h"
+#include "tap/engine/TapText.h"
 #include "util/util.h"
 
 #include <QApplication>
@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <thread>
 
 static void InitTapResources()
@@ -54,7 +55,6 @@ constexpr int IDC_LINK_CURSOR = 134;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDC_HOVER_CURSOR = 134;
 
-constexpr const char* kCaption = "Quellor";
 constexpr const char* kServerSection = "OVU SERVERS";
 constexpr const char* kServerKeyFormat = "server%d";
 constexpr int kServerHistoryCount = 30;
@@ -66,13 +66,6 @@ constexpr const char* kDefaultMask = "bh?";
 constexpr int kStateUnchecked = 1;
 constexpr int kStateChecked = 2;
 
-// Columns of the channel list and their starting widths as fractions of the
-// list's client width; the last takes the same room as the begin time.
-constexpr const char* kChannelColumns[] = {"Station", "Channels", "Loc.code", "Samp./sec.", "Tbeg", "Tend"};
-constexpr double kChannelColumnFractions[] = {0.1, 0.15, 0.15, 0.325, 0.325, 0.325};
-constexpr int kChannelColumnCount = static_cast<int>(std::size(kChannelColumns));
-constexpr int kBeginColumn = 4;
-constexpr int kEndColumn = 5;
 
 // Double clicks this close to the left edge hit the check box, not the row.
 constexpr int kDblClickMinX = 15;
@@ -99,29 +92,55 @@ QString TimeColumnText(double seconds, int timeFormat)
     return seconds > 0 ? ToQt(FormatTapTime(seconds, timeFormat)) : QString();
 }
 
-// A channel row carries its channel and station, both owned by the catalogue.
+// A channel row carries its channel and station, both owned by the catalogue, and
+// shows them in the tap's columns.
 class ChannelRow : public QTreeWidgetItem
 {
 public:
-    ChannelRow(CStation* station, CChannel* channel, int timeFormat)
+    ChannelRow(CStation* station, CChannel* channel, std::span<const TapColumn> columns, int timeFormat)
         : station(station)
         , channel(channel)
+        , m_columns(columns)
     {
-        setText(0, ToQt(station->name));
-        setText(1, ToQt(channel->channelCode));
-        setText(2, ToQt(channel->locationCode));
-        setText(3, QString::asprintf("%.3f", channel->samplesPerSecond));
-        SetTimes(timeFormat);
+        SetTexts(timeFormat, false);
     }
 
-    void SetTimes(int timeFormat)
-    {
-        setText(kBeginColumn, TimeColumnText(channel->begin, timeFormat));
-        setText(kEndColumn, TimeColumnText(channel->end, timeFormat));
-    }
+    void SetTimes(int timeFormat) { SetTexts(timeFormat, true); }
 
     CStation* station;
     CChannel* channel;
+
+private:
+    void SetTexts(int timeFormat, bool timesOnly)
+    {
+        for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
+            const ChannelColumn shows = m_columns[c].shows;
+            const bool time = shows == ChannelColumn::Begin || shows == ChannelColumn::End;
+            if (time || !timesOnly)
+                setText(c, Text(shows, timeFormat));
+        }
+    }
+
+    QString Text(ChannelColumn shows, int timeFormat) const
+    {
+        switch (shows) {
+        case ChannelColumn::Station:
+            return ToQt(station->name);
+        case ChannelColumn::Channel:
+            return ToQt(channel->channelCode);
+        case ChannelColumn::Location:
+            return ToQt(channel->locationCode);
+        case ChannelColumn::Rate:
+            return QString::asprintf("%.3f", channel->samplesPerSecond);
+        case ChannelColumn::Begin:
+            return TimeColumnText(channel->begin, timeFormat);
+        case ChannelColumn::End:
+            return TimeColumnText(channel->end, timeFormat);
+        }
+        return {};
+    }
+
+    std::span<const TapColumn> m_columns;
 };
 
 ChannelRow* ChannelRowAt(const CReportList* list, int row)
@@ -201,15 +220,18 @@ const CommandButton kCommandButtons[] = {
 
 } // namespace
 
-CTapDlg::CTapDlg(std::string iniPath, QWidget* parent)
+CTapDlg::CTapDlg(const TapTraits& traits, TapProtocol& protocol, std::string iniPath, QWidget* parent)
     : QDialog(parent)
+    , m_traits(traits)
+    , m_protocol(protocol)
     , m_iniPath(std::move(iniPath))
     , m_history(kServerSection, kServerKeyFormat, m_iniPath, kServerHistoryCount)
-    , m_catalogue(m_iniPath)
+    , m_catalogue(m_iniPath, traits.locationCodes)
     , m_channelMask(QLatin1String(kDefaultMask))
+    , m_settings(traits)
 {
     InitTapResources();
-    SetStringResource(IDS_ABOUTBOX, QStringLiteral("&About Quellor..."));
+    SetStringResource(IDS_ABOUTBOX, QLatin1String(traits.aboutEntry));
     SetStringResource(IDS_CONNECTING, QStringLiteral("Attempting to connect %1::%2"));
     SetStringResource(IDC_ABOUT_LINK, QStringLiteral("https://ovu.example/"));
 
@@ -218,7 +240,7 @@ CTapDlg::CTapDlg(std::string iniPath, QWidget* parent)
     m_end = window.end;
 
     setObjectName(QString::number(IDD));
-    setWindowTitle(QLatin1String(kCaption));
+    setWindowTitle(QLatin1String(m_traits.caption));
     setFont(ansiVarFont());
     BuildControls();
     OnInitDialog();
@@ -332,11 +354,11 @@ void CTapDlg::OnInitDialog()
 
     m_stationList->setHeaderLabels({QStringLiteral("Station")});
     QStringList titles;
-    for (const char* title : kChannelColumns)
-        titles << QLatin1String(title);
+    for (const TapColumn& column : m_traits.channelColumns)
+        titles << QLatin1String(column.title);
     m_channelList->setHeaderLabels(titles);
     m_stationList->SetOwnerDraw(1, false);
-    m_channelList->SetOwnerDraw(kChannelColumnCount, true);
+    m_channelList->SetOwnerDraw(ChannelColumnCount(), true);
 
     RefillStationList();
     m_checkImages = LoadCheckBoxImages();
@@ -361,8 +383,8 @@ void CTapDlg::showEvent(QShowEvent* event)
         m_columnsSized = true;
         m_stationList->setColumnWidth(0, m_stationList->viewport()->width() - 2);
         const int width = m_channelList->viewport()->width();
-        for (int c = 0; c < kChannelColumnCount; ++c)
-            m_channelList->setColumnWidth(c, static_cast<int>(width * kChannelColumnFractions[c]));
+        for (int c = 0; c < ChannelColumnCount(); ++c)
+            m_channelList->setColumnWidth(c, static_cast<int>(width * m_traits.channelColumns[c].fraction));
         LoadColumnWidths();
     }
     QDialog::showEvent(event);
@@ -388,9 +410,9 @@ CHoverButton* CTapDlg::MakeHoverButton(const char* id, const QString& tooltip, b
 void CTapDlg::ShowAboutBox()
 {
     AboutInfo info;
-    info.caption = QStringLiteral("About Quellor");
+    info.caption = QLatin1String(m_traits.aboutCaption);
     info.icon = LoadIconResource(IDR_MAINFRAME);
-    info.versionLine = QStringLiteral("Quellor Version 1.0");
+    info.versionLine = QLatin1String(m_traits.versionLine);
     info.linkText = LoadStringResource(IDC_ABOUT_LINK);
     info.linkId = IDC_ABOUT_LINK;
     info.linkCursorId = IDC_LINK_CURSOR;
@@ -445,7 +467,7 @@ void CTapDlg::ClearStatus()
 void CTapDlg::ErrorBox(const QString& text)
 {
     uiServices().beep(MB_OK);
-    uiServices().messageBox(this, text, QLatin1String(kCaption), MB_OK | MB_ICONSTOP);
+    uiServices().messageBox(this, text, QLatin1String(m_traits.caption), MB_OK | MB_ICONSTOP);
 }
 
 bool CTapDlg::QueryConfig(const QString& failureText)
@@ -454,7 +476,7 @@ bool CTapDlg::QueryConfig(const QString& failureText)
     bool ok;
     {
         WaitCursor wait;
-        ok = m_catalogue.QueryWexConfig({m_settings.serverName, m_settings.port}) != 0;
+        ok = m_protocol.QueryConfig(m_catalogue, {m_settings.serverName, m_settings.port});
         if (ok) {
             m_catalogue.SaveToIni();
             RefillStationList();
@@ -485,7 +507,7 @@ void CTapDlg::OnUpdateTimes()
     ShowConnecting();
     {
         WaitCursor wait;
-        if (m_catalogue.QueryWexTimes({m_settings.serverName, m_settings.port}))
+        if (m_protocol.QueryTimes(m_catalogue, {m_settings.serverName, m_settings.port}))
             RefreshChannelTimes();
         else
             uiServices().beep(MB_OK);
@@ -554,7 +576,7 @@ void CTapDlg::AddStationChannels(const std::string& name)
         return;
     const int layout = UsableLayout(m_settings.timeFormat);
     for (const auto& [key, channel] : station->channels) {
-        m_channelList->addTopLevelItem(new ChannelRow(station, channel.get(), layout));
+        m_channelList->addTopLevelItem(new ChannelRow(station, channel.get(), m_traits.channelColumns, layout));
         m_channelList->SetItemStateImage(m_channelList->ItemCount() - 1,
                                          channel->selected ? kStateChecked : kStateUnchecked);
     }
@@ -722,7 +744,7 @@ int CTapDlg::CountSelectedChannels() const
 void CTapDlg::SaveColumnWidths() const
 {
     QStringList widths;
-    for (int c = 0; c < kChannelColumnCount; ++c)
+    for (int c = 0; c < ChannelColumnCount(); ++c)
         widths << QString::number(m_channelList->columnWidth(c));
     const std::string text = widths.join(QLatin1Char(',')).left(kColumnsTextRoom - 1).toStdString();
     profileWriteString(kColumnsSection, kColumnsKey, text.c_str(), m_iniPath.c_str());
@@ -734,7 +756,7 @@ void CTapDlg::LoadColumnWidths()
     if (text.isEmpty())
         return;
     const QStringList widths = text.split(QLatin1Char(','));
-    for (int c = 0; c < kChannelColumnCount && c < widths.size(); ++c) {
+    for (int c = 0; c < ChannelColumnCount() && c < widths.size(); ++c) {
         const int width = std::atoi(widths[c].toLatin1().constData());
         if (width > 0)
             m_channelList->setColumnWidth(c, width);
@@ -802,7 +824,7 @@ void CTapDlg::OnOptions()
         return;
     m_begin = GetBeginTime();
     m_end = GetEndTime();
-    COptionsDlg dialog(m_settings, m_iniPath, this);
+    COptionsDlg dialog(m_traits, m_settings, m_iniPath, this);
     if (dialog.exec() == QDialog::Accepted)
         ApplyTimeFormat();
 }
@@ -869,7 +891,6 @@ void CTapDlg::StartFetch(const QString& wfdiscPath)
     job.wfdiscPath = m_settings.wfdiscPath;
     job.begin = m_begin;
     job.end = m_end;
-    job.adjustParams = m_adjustFetchParams;
 
     m_status->setEnabled(true);
     m_status->show();
@@ -877,7 +898,7 @@ void CTapDlg::StartFetch(const QString& wfdiscPath)
     m_progress->show();
     m_retrieving = true;
     m_workerDone = false;
-    m_fetchThread.Start(std::move(job), m_run, *this);
+    m_fetchThread.Start(m_protocol, std::move(job), m_run, *this);
 }
 
 void CTapDlg::customEvent(QEvent* event)
@@ -914,10 +935,10 @@ void CTapDlg::RestoreFolder()
 void CTapDlg::StartViewer(const std::string& path)
 {
     const std::string viewer = findProgram("lorvane");
-    std::string error = "lorvane was found neither beside Quellor nor on PATH";
+    std::string error = std::string("lorvane was found neither beside ") + m_traits.caption + " nor on PATH";
     if (viewer.empty() || !uiServices().startProgram(viewer, {path}, &error))
         uiServices().messageBox(this, ToQt("The viewer could not be started: " + error),
-                                QLatin1String(kCaption), MB_OK | MB_ICONSTOP);
+                                QLatin1String(m_traits.caption), MB_OK | MB_ICONSTOP);
     m_status->hide();
     m_status->setEnabled(false);
 }
@@ -1000,7 +1021,7 @@ void CTapDlg::ShowError(const std::string& text)
         this,
         [this, &text] {
             if (!m_closing)
-                uiServices().messageBox(this, ToQt(text), QLatin1String(kCaption), MB_OK | MB_ICONSTOP);
+                uiServices().messageBox(this, ToQt(text), QLatin1String(m_traits.caption), MB_OK | MB_ICONSTOP);
         },
         Qt::BlockingQueuedConnection);
 }
@@ -1014,7 +1035,8 @@ FetchAnswer CTapDlg::AskAbortRetryIgnore(const std::string& text)
         [this, &text, &answer] {
             if (m_closing)
                 return;
-            const int pressed = uiServices().messageBox(this, ToQt(text), QLatin1String(kCaption), MB_ABORTRETRYIGNORE);
+            const int pressed =
+                uiServices().messageBox(this, ToQt(text), QLatin1String(m_traits.caption), MB_ABORTRETRYIGNORE);
             answer = pressed == IDRETRY ? FetchAnswer::Retry : pressed == IDIGNORE ? FetchAnswer::Ignore
                                                                                    : FetchAnswer::Abort;
         },

@@ -10,10 +10,11 @@
 // reads is changed or freed under it.
 #pragma once
 
-#include "tap/ServerHistory.h"
-#include "tap/StationList.h"
-#include "tap/TapConfig.h"
-#include "tap/WexFetch.h"
+#include "tap/engine/Fetch.h"
+#include "tap/engine/ServerHistory.h"
+#include "tap/engine/StationList.h"
+#include "tap/engine/TapConfig.h"
+#include "tap/engine/TapProtocol.h"
 
 #include <QDialog>
 #include "controls/CommandEvent.h"
@@ -43,8 +44,9 @@ public:
     enum { IDD = 102 };
 
     // Reads the catalogue and the time window from the settings file at iniPath
-    // (the program passes ".\Quellor.ini" fixed to the start-up folder).
-    explicit CTapDlg(std::string iniPath, QWidget* parent = nullptr);
+    // (the program passes its settings file fixed to the start-up folder).  The
+    // traits and the protocol make the dialog Quellor's or Pellith's.
+    CTapDlg(const TapTraits& traits, TapProtocol& protocol, std::string iniPath, QWidget* parent = nullptr);
     ~CTapDlg() override;
 
     // Commands, as the buttons and the list notifications run them.
@@ -65,8 +67,6 @@ public:
 
     bool Retrieving() const { return m_retrieving; }
     const TapSettings& Settings() const { return m_settings; }
-    // Lets tests shorten the worker's connection waits.
-    void SetFetchParamsAdjuster(std::function<void(WEX_PARAMS&)> adjust) { m_adjustFetchParams = std::move(adjust); }
 
     // FetchUi, called by the worker thread.
     void SetProgress(int percent) override;
@@ -99,7 +99,7 @@ private:
     void ShowStatus(const QString& text);
     void ShowConnecting();
     void ClearStatus();
-    // An error box captioned "Quellor", after a beep.
+    // An error box captioned with the tap's name, after a beep.
     void ErrorBox(const QString& text);
     void SetDefaultCommand(const char* id);
 
@@ -121,6 +121,7 @@ private:
     void EnableAllControls();
     void DisableAllControls();
     bool UpdateTimeEdits();
+    int ChannelColumnCount() const { return static_cast<int>(m_traits.channelColumns.size()); }
     void SaveColumnWidths() const;
     void LoadColumnWidths();
 
@@ -133,6 +134,8 @@ private:
     // Runs fn on the window's thread once the event loop gets to it.
     void Queue(std::function<void()> fn);
 
+    const TapTraits& m_traits;
+    TapProtocol& m_protocol;
     std::string m_iniPath;
     CServerHistory m_history;
     CStationList m_catalogue;
@@ -153,7 +156,6 @@ private:
     TapSettings m_settings;
     CTapRun m_run;
     CFetchThread m_fetchThread;
-    std::function<void(WEX_PARAMS&)> m_adjustFetchParams;
     bool m_columnsSized = false;
     bool m_retrieving = false;
     std::atomic<bool> m_workerDone{true};

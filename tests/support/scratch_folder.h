@@ -1,5 +1,5 @@
-// Files for one test: a new folder that goes away with everything in it, and the
-// whole text of a file as the code under test left it.
+// Files for one test: a new folder that goes away with everything in it, the whole
+// text of a file as the code under test left it, and a file put in place whole.
 #pragma once
 
 #include <cstdlib>
@@ -41,4 +41,11 @@ inline std::string fileContents(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Replaces the file with the text.
+inline void writeFileContents(const std::string& path, std::string_view text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
 }

@@ -1,4 +1,4 @@
-#include "tap/TapConfig.h"
+#include "tap/engine/TapConfig.h"
 
 #include "platform/profile.h"
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-// Room the settings of this section were read with.
+// Room for the texts of this section.
 constexpr unsigned kConfigTextRoom = 4096;
 
 std::string ReadConfigText(const char* key, const char* def, const std::string& iniPath)
@@ -46,7 +46,7 @@ void LoadConfig(TapSettings& settings, const std::string& iniPath)
     if (!server.empty())
         settings.serverName = server;
 
-    const std::string port = ReadConfigText("PORT", "39136", iniPath);
+    const std::string port = ReadConfigText("PORT", std::to_string(settings.port).c_str(), iniPath);
     if (!port.empty())
         settings.port = std::atoi(port.c_str());
 

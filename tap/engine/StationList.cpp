@@ -1,8 +1,7 @@
-#include "tap/StationList.h"
+#include "tap/engine/StationList.h"
 
 #include "platform/profile.h"
-#include "tap/TapConfig.h"
-#include "wex/wex.h"
+#include "tap/engine/TapConfig.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +10,7 @@
 namespace {
 
 constexpr const char* kStationsSection = "-STATIONS-";
-// Room for names and codes as the settings file has always been read.
+// Room for names and codes in the settings file.
 constexpr unsigned kNameRoom = 16;
 // A rate is written with 17 significant digits, so it needs more room than a name.
 constexpr unsigned kRateRoom = 64;
@@ -39,31 +38,6 @@ std::string ChannelKeyName(int index, const char* suffix)
 }
 
 // Enough digits that atof gives back the very same double.
-// Wex parameters of an interactive query: one connection attempt, so a stopped
-// server gives its error at once instead of freezing the window.
-WEX_PARAMS QueryParams(const WexQueryTarget& target)
-{
-    utilNetworkInit();
-    WEX_PARAMS params;
-    wexInitDefaultParams(&params);
-    params.port = target.port;
-    params.attr.maxAttempts = 1;
-    return params;
-}
-
-// A configuration record is taken only when its names are safe to use as file
-// names, request parts and settings keys.
-bool HasSafeNames(const WEX_STREAM_NAME& name)
-{
-    return IsSafeStreamPart(name.sta, 7, false) && IsSafeStreamPart(name.chan, 3, false) &&
-           IsSafeStreamPart(name.loc, 2, true);
-}
-
-std::string LocationOf(const WEX_STREAM_NAME& name)
-{
-    return name.loc[0] == '\0' ? std::string("  ") : std::string(name.loc);
-}
-
 std::string FormatRate(double rate)
 {
     char text[40];
@@ -80,7 +54,7 @@ CStation::CStation(std::string stationName)
 
 std::string CStation::ChannelKey(const std::string& channel, const std::string& location)
 {
-    return channel + "." + location;
+    return location.empty() ? channel : channel + "." + location;
 }
 
 CChannel& CStation::AddChannel(const std::string& channel, const std::string& location, double rate, double begin,
@@ -117,8 +91,9 @@ bool IsSafeStreamPart(const std::string& text, std::size_t maxLength, bool allow
     });
 }
 
-CStationList::CStationList(std::string iniPath)
+CStationList::CStationList(std::string iniPath, bool locationCodes)
     : m_iniPath(std::move(iniPath))
+    , m_locationCodes(locationCodes)
 {
     LoadFromIni();
 }
@@ -164,9 +139,12 @@ void CStationList::LoadFromIni()
         for (int c = 0; c < channels; ++c) {
             const std::string code = ReadSettingText(name, ChannelKeyName(c, ""), "", kNameRoom, m_iniPath);
             const std::string rate = ReadSettingText(name, ChannelKeyName(c, ".SpS"), "", kRateRoom, m_iniPath);
-            std::string location = ReadSettingText(name, ChannelKeyName(c, ".LCODE"), "  ", kNameRoom, m_iniPath);
-            if (location.empty())
-                location = "  ";
+            std::string location;
+            if (m_locationCodes) {
+                location = ReadSettingText(name, ChannelKeyName(c, ".LCODE"), "  ", kNameRoom, m_iniPath);
+                if (location.empty())
+                    location = "  ";
+            }
             const int selected = ReadInt(name, ChannelKeyName(c, ".Selected"), m_iniPath) != 0 ? 1 : 0;
             station->AddChannel(code, location, std::atof(rate.c_str()), 0, 0, selected);
         }
@@ -188,51 +166,10 @@ void CStationList::SaveToIni() const
             const int k = channel->orderIndex;
             WriteText(batch, name, ChannelKeyName(k, ""), channel->channelCode);
             WriteText(batch, name, ChannelKeyName(k, ".SpS"), FormatRate(channel->samplesPerSecond));
-            WriteText(batch, name, ChannelKeyName(k, ".LCODE"), channel->locationCode);
+            if (m_locationCodes)
+                WriteText(batch, name, ChannelKeyName(k, ".LCODE"), channel->locationCode);
             WriteText(batch, name, ChannelKeyName(k, ".Selected"), channel->selected ? "1" : "0");
         }
     }
     batch.commit();
-}
-
-int CStationList::QueryWexConfig(const WexQueryTarget& target)
-{
-    WEX_PARAMS params = QueryParams(target);
-    WEX_RECORD_ARRAY* list = wexGetCnfList(target.server.c_str(), &params);
-    if (list == nullptr)
-        return 0;
-
-    // Built apart and swapped in, so a failed query leaves the user's catalogue.
-    StationMap fresh;
-    for (uint32_t i = 0; i < list->count; ++i) {
-        const WEX_CNF& record = list->cnf[i];
-        if (!HasSafeNames(record.name))
-            continue;
-        const double interval = wexSampleInterval(record.factor, record.multiplier);
-        // An unknown interval gives an unknown rate rather than an infinite one.
-        const double rate = interval > 0 ? 1.0 / interval : 0.0;
-        AddChannelTo(fresh, record.name.sta, record.name.chan, LocationOf(record.name), rate);
-    }
-    wexFreeRecordArray(list);
-    stations.swap(fresh);
-    return 1;
-}
-
-int CStationList::QueryWexTimes(const WexQueryTarget& target)
-{
-    WEX_PARAMS params = QueryParams(target);
-    WEX_RECORD_ARRAY* list = wexGetSohList(target.server.c_str(), &params);
-    if (list == nullptr)
-        return 0;
-    for (uint32_t i = 0; i < list->count; ++i) {
-        const WEX_SOH& record = list->soh[i];
-        CStation* station = FindStation(record.name.sta);
-        CChannel* channel = station ? station->FindChannel(record.name.chan, LocationOf(record.name)) : nullptr;
-        if (channel != nullptr) {
-            channel->begin = record.oldest;
-            channel->end = record.newest;
-        }
-    }
-    wexFreeRecordArray(list);
-    return 1;
 }

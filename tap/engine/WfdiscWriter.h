@@ -2,7 +2,9 @@
 //
 // Samples arrive as 32-bit integers and are stored in the width and byte order of the
 // row's datatype.  Rows are appended to the table one line at a time; foff of the next
-// row points at the end of the samples written so far.
+// row points at the end of the samples written so far.  A tap that gives every row a
+// sample file of its own derives from this class and names and opens the file as a
+// row starts (StartRow) and as samples come (AppendSamples).
 #pragma once
 
 #include "util/wfdiscio.h"
@@ -21,11 +23,14 @@ public:
     CWfdiscWriter(const CWfdiscWriter&) = delete;
     CWfdiscWriter& operator=(const CWfdiscWriter&) = delete;
 
+    // Starts a new row at time, empty, with the rate and datatype of its samples.
+    virtual void StartRow(double time, float rate, const char* datatype);
+
     // Appends count samples in the layout of datatype (a code of 2 or 4 bytes per
     // sample), creating the sample file anew on the first call; adds them to nsamp and
     // moves endtime.  Returns the bytes written, or -1 when the file cannot be created
     // or written or the datatype has no 2- or 4-byte word; nothing is counted then.
-    int64_t AppendSamples(const int32_t* samples, int32_t count, const char* datatype);
+    virtual int64_t AppendSamples(const int32_t* samples, int32_t count, const char* datatype);
 
     // Appends the row's line to the table at path (created when missing) unless nsamp
     // is 0; then points foff at the end of the open sample file.  0, or -1 when the

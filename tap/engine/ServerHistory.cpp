@@ -1,7 +1,7 @@
-#include "tap/ServerHistory.h"
+#include "tap/engine/ServerHistory.h"
 
 #include "platform/profile.h"
-#include "tap/TapConfig.h"
+#include "tap/engine/TapConfig.h"
 
 #include <algorithm>
 #include <cstdio>

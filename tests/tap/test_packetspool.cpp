@@ -1,6 +1,7 @@
-#include "tap/PacketSpool.h"
+#include "tap/engine/PacketSpool.h"
+#include "tap/wex/WexSpool.h"
 
-#include "TapTestSupport.h"
+#include "tap_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,14 +27,14 @@ class SpoolFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fd = ::open(dir.File("spool").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        fd = ::open(dir.file("spool").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(fd, 0);
     }
     void TearDown() override { ::close(fd); }
 
     void Rewind() { ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0); }
 
-    ScratchDir dir;
+    ScratchFolder dir{"taptest"};
     int fd = -1;
 };
 
@@ -94,7 +95,7 @@ TEST_F(SpoolFile, RecordCutShortIsAReadError)
 
 TEST_F(SpoolFile, FailedReadIsAReadErrorNotTheEnd)
 {
-    const int writeOnly = ::open(dir.File("spool").c_str(), O_WRONLY);
+    const int writeOnly = ::open(dir.file("spool").c_str(), O_WRONLY);
     ASSERT_GE(writeOnly, 0);
     CPacketFileReader reader;
     EXPECT_FALSE(reader.Open(writeOnly));

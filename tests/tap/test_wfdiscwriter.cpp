@@ -1,6 +1,6 @@
-#include "tap/WfdiscWriter.h"
+#include "tap/engine/WfdiscWriter.h"
 
-#include "TapTestSupport.h"
+#include "tap_files.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@ void SetText(char* field, std::size_t size, const char* text)
 
 // A writer whose row holds one channel of 40 samples per second from t = 1117584000.
 struct ChannelWriter {
-    explicit ChannelWriter(const ScratchDir& dir, const char* datatype = "i4")
-        : writer(dir.Path())
-        , table(dir.File("t.wfdisc"))
+    explicit ChannelWriter(const ScratchFolder& dir, const char* datatype = "i4")
+        : writer(dir.path())
+        , table(dir.file("t.wfdisc"))
     {
         SET_TEXT(writer.row.sta, "ABC");
         SET_TEXT(writer.row.chan, "bhz00");
@@ -98,11 +98,11 @@ TEST(WfdiscWriter, WritesRowsAsExactLines)
          "            ABCDEFG.BHZ.10.w                 5000000000       -1 -                \n"},
     };
     for (const auto& c : cases) {
-        ScratchDir dir;
-        CWfdiscWriter writer(dir.Path());
+        ScratchFolder dir{"taptest"};
+        CWfdiscWriter writer(dir.path());
         c.fill(writer.row);
-        ASSERT_EQ(writer.WriteWfdiscLine(dir.File("t.wfdisc")), 0) << c.name;
-        const std::string written = ReadWholeFile(dir.File("t.wfdisc"));
+        ASSERT_EQ(writer.WriteWfdiscLine(dir.file("t.wfdisc")), 0) << c.name;
+        const std::string written = fileContents(dir.file("t.wfdisc"));
         EXPECT_EQ(written.size(), 284u) << c.name;
         EXPECT_EQ(written, c.line) << c.name;
     }
@@ -124,18 +124,18 @@ TEST(WfdiscWriter, StoresSamplesInTheWidthAndOrderOfTheDatatype)
         {"s2", {-2, 1}, {0xFF, 0xFE, 0x00, 0x01}},
     };
     for (const auto& c : cases) {
-        ScratchDir dir;
+        ScratchFolder dir{"taptest"};
         ChannelWriter channel(dir, c.datatype);
         channel.Append(c.samples);
         channel.writer.CloseDataFile();
-        const std::string stored = ReadWholeFile(dir.File("ABC.bhz.00.w"));
+        const std::string stored = fileContents(dir.file("ABC.bhz.00.w"));
         EXPECT_EQ(std::vector<unsigned char>(stored.begin(), stored.end()), c.bytes) << c.datatype;
     }
 }
 
 TEST(WfdiscWriter, SegmentsShareTheFileWithGrowingOffsets)
 {
-    ScratchDir dir;
+    ScratchFolder dir{"taptest"};
     ChannelWriter channel(dir, "i4");
     const int counts[] = {600, 40, 7};
     double start = 1117584000.0;
@@ -145,7 +145,7 @@ TEST(WfdiscWriter, SegmentsShareTheFileWithGrowingOffsets)
         ASSERT_EQ(channel.writer.WriteWfdiscLine(channel.table), 0);
         start += 100;
     }
-    const std::string table = ReadWholeFile(channel.table);
+    const std::string table = fileContents(channel.table);
     ASSERT_EQ(table.size(), 3 * 284u);
     const char* offsets[] = {"         0", "      2400", "      2560"};
     for (int i = 0; i < 3; ++i) {
@@ -153,12 +153,12 @@ TEST(WfdiscWriter, SegmentsShareTheFileWithGrowingOffsets)
         EXPECT_EQ(table.substr(static_cast<std::size_t>(i) * 284 + 213, 12), "ABC.bhz.00.w") << i;
     }
     channel.writer.CloseDataFile();
-    EXPECT_EQ(ReadWholeFile(dir.File("ABC.bhz.00.w")).size(), 4u * (600 + 40 + 7));
+    EXPECT_EQ(fileContents(dir.file("ABC.bhz.00.w")).size(), 4u * (600 + 40 + 7));
 }
 
 TEST(WfdiscWriter, EndTimeFollowsTheSampleCountInDoublePrecision)
 {
-    ScratchDir dir;
+    ScratchFolder dir{"taptest"};
     ChannelWriter channel(dir);
     channel.Append(channel.Ramp(600));
     EXPECT_DOUBLE_EQ(channel.writer.row.endtime, 1117584000.0 + 14.975);
@@ -175,13 +175,13 @@ TEST(WfdiscWriter, EndTimeFollowsTheSampleCountInDoublePrecision)
 
 TEST(WfdiscWriter, RefusesWhatCannotBeWritten)
 {
-    ScratchDir dir;
+    ScratchFolder dir{"taptest"};
     ChannelWriter channel(dir);
     const std::vector<int32_t> samples = channel.Ramp(4);
 
     // No word size: nothing is created or counted.
     EXPECT_EQ(channel.writer.AppendSamples(samples.data(), 4, "-"), -1);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("ABC.bhz.00.w")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ABC.bhz.00.w")));
     EXPECT_EQ(channel.writer.row.nsamp, 0);
 
     // A file name that would leave the folder.
@@ -190,12 +190,12 @@ TEST(WfdiscWriter, RefusesWhatCannotBeWritten)
 
     // A table in a folder that does not exist.
     channel.writer.row.nsamp = 4;
-    EXPECT_EQ(channel.writer.WriteWfdiscLine(dir.File("missing/t.wfdisc")), -1);
+    EXPECT_EQ(channel.writer.WriteWfdiscLine(dir.file("missing/t.wfdisc")), -1);
 }
 
 TEST(WfdiscWriter, RowWithoutSamplesIsNotWritten)
 {
-    ScratchDir dir;
+    ScratchFolder dir{"taptest"};
     ChannelWriter channel(dir);
     EXPECT_EQ(channel.writer.WriteWfdiscLine(channel.table), 0);
     EXPECT_FALSE(std::filesystem::exists(channel.table));

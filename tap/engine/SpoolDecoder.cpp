@@ -1,7 +1,6 @@
-#include "tap/SpoolDecoder.h"
+#include "tap/engine/SpoolDecoder.h"
 
 #include "util/cssio.h"
-#include "wex/wex.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,20 +9,17 @@
 
 namespace {
 
-// The Wex data type of 32-bit integer samples.
-constexpr uint8_t kInt32DataType = 3;
-
-bool SameName(const std::string& name, const char* text)
+bool SameName(const std::string& name, std::string_view text)
 {
-    return strcasecmp(name.c_str(), text) == 0;
+    return name.size() == text.size() && strncasecmp(name.data(), text.data(), text.size()) == 0;
 }
 
-CWfdiscWriter* FindWriter(CWriterArray& writers, const SpoolPacketHeader& header)
+CWfdiscWriter* FindWriter(CWriterArray& writers, const SpoolPacket& packet)
 {
-    const std::string location = NormalizeLocation(header.location);
+    const std::string location = NormalizeLocation(packet.location);
     for (auto& writer : writers) {
-        if (SameName(writer->station, header.station) && SameName(writer->channel, header.channel) &&
-            SameName(writer->location, location.c_str()))
+        if (SameName(writer->station, packet.station) && SameName(writer->channel, packet.channel) &&
+            SameName(writer->location, location))
             return writer.get();
     }
     return nullptr;
@@ -31,31 +27,21 @@ CWfdiscWriter* FindWriter(CWriterArray& writers, const SpoolPacketHeader& header
 
 // The samples must be exactly one 32-bit integer each, at a usable rate; anything
 // else would be read past its end or give rows no reader can place in time.
-bool HoldsUsableSamples(const SpoolPacketHeader& header, double interval)
+bool HoldsUsableSamples(const SpoolPacket& packet)
 {
-    return header.dataType == kInt32DataType && header.sampleCount > 0 && header.sampleCount < kMaxRowSamples &&
-           static_cast<int64_t>(header.dataBytes) == 4 * static_cast<int64_t>(header.sampleCount) &&
-           std::isfinite(interval) && interval > 0 && std::isfinite(static_cast<float>(1.0 / interval));
+    return packet.samples != nullptr && packet.sampleCount > 0 && packet.sampleCount < kMaxRowSamples &&
+           std::isfinite(packet.interval) && packet.interval > 0 &&
+           std::isfinite(static_cast<float>(1.0 / packet.interval));
 }
 
-bool ContinuesRow(const WfdiscRow& row, const SpoolPacketHeader& header, double interval, const char* datatype,
+bool ContinuesRow(const SpoolForm& form, const WfdiscRow& row, const SpoolPacket& packet, const char* datatype,
                   float rate)
 {
     if (row.nsamp <= 0 || std::strcmp(row.datatype, datatype) != 0 || row.samprate != rate)
         return false;
-    if (static_cast<int64_t>(row.nsamp) + header.sampleCount >= kMaxRowSamples)
+    if (static_cast<int64_t>(row.nsamp) + packet.sampleCount >= kMaxRowSamples)
         return false;
-    const double gap = std::fabs(header.firstTime - row.endtime);
-    return 0.9 * interval <= gap && gap <= 1.1 * interval;
-}
-
-void StartRow(WfdiscRow& row, const SpoolPacketHeader& header, const char* datatype, float rate)
-{
-    row.time = header.firstTime;
-    row.endtime = 0;
-    row.nsamp = 0;
-    row.samprate = rate;
-    std::snprintf(row.datatype, sizeof row.datatype, "%s", datatype);
+    return form.Follows(row, packet);
 }
 
 } // namespace
@@ -79,53 +65,51 @@ std::unique_ptr<CWfdiscWriter> MakeStreamWriter(const std::string& folder, const
     return writer;
 }
 
-std::string NormalizeLocation(const std::string& location)
+std::string NormalizeLocation(std::string_view location)
 {
-    return location.empty() ? std::string("  ") : location;
+    return location.empty() ? std::string("  ") : std::string(location);
 }
 
-DecodeOutcome DecodeSpool(CPacketFileReader& reader, CWriterArray& writers, int outputByteOrder,
+DecodeOutcome DecodeSpool(CPacketFileReader& reader, SpoolForm& form, CWriterArray& writers, int outputByteOrder,
                           const std::string& wfdiscPath, const std::function<void(int)>& onSkip)
 {
     const uint32_t order = outputByteOrder == 1 ? CSSIO_BIG_ENDIAN : CSSIO_LITTLE_ENDIAN;
     DecodeOutcome outcome;
-    SpoolRecord record;
+    SpoolPacket packet;
     for (;;) {
-        const int64_t size = ReadPacketRecord(reader, record);
+        const int64_t size = form.ReadPacket(reader, packet);
         if (size == kSpoolEnd)
             return outcome;
         if (size < 0) {
             outcome.result = DecodeResult::SpoolReadError;
             return outcome;
         }
-        const SpoolPacketHeader& header = record.header;
-        CWfdiscWriter* writer = FindWriter(writers, header);
-        if (writer == nullptr || header.sampleCount == 0)
+        CWfdiscWriter* writer = FindWriter(writers, packet);
+        if (writer == nullptr || packet.sampleCount == 0)
             continue;
 
-        const double interval = wexSampleInterval(header.rateFactor, header.rateMultiplier);
-        if (!HoldsUsableSamples(header, interval)) {
+        if (!HoldsUsableSamples(packet)) {
             ++outcome.skippedPackets;
             if (onSkip)
                 onSkip(outcome.skippedPackets);
             continue;
         }
-        const char* datatype = cssioDatatype(header.sampleSize, order, 1);
+        const char* datatype = cssioDatatype(packet.sampleSize, order, 1);
         if (cssioWordSize(datatype) < 0) {
             outcome.result = DecodeResult::DataFileError;
             return outcome;
         }
 
-        const float rate = static_cast<float>(1.0 / interval);
-        WfdiscRow& row = writer->row;
-        if (!ContinuesRow(row, header, interval, datatype, rate)) {
+        const float rate = static_cast<float>(1.0 / packet.interval);
+        const WfdiscRow& row = writer->row;
+        if (!ContinuesRow(form, row, packet, datatype, rate)) {
             if (row.nsamp > 0 && writer->WriteWfdiscLine(wfdiscPath) != 0) {
                 outcome.result = DecodeResult::WfdiscError;
                 return outcome;
             }
-            StartRow(row, header, datatype, rate);
+            writer->StartRow(packet.firstTime, rate, datatype);
         }
-        if (writer->AppendSamples(record.Samples(), header.sampleCount, datatype) < 0) {
+        if (writer->AppendSamples(packet.samples, packet.sampleCount, datatype) < 0) {
             outcome.result = DecodeResult::DataFileError;
             return outcome;
         }

@@ -1,8 +1,9 @@
-#include "tap/ServerHistory.h"
-#include "tap/StationList.h"
-#include "tap/TapConfig.h"
+#include "tap/engine/ServerHistory.h"
+#include "tap/engine/StationList.h"
+#include "tap/engine/TapConfig.h"
+#include "tap/QuellorTraits.h"
 
-#include "TapTestSupport.h"
+#include "tap_files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,11 @@ TEST(TapConfig, LoadConfigReadsTheConfigSection)
         {"leading digits of a port", "[-CONFIG-]\nPORT=4001x\n", kTapDefaultServer, 4001, 0, 0, ""},
     };
     for (const auto& c : cases) {
-        ScratchDir dir;
-        const std::string ini = dir.File("Quellor.ini");
+        ScratchFolder dir{"taptest"};
+        const std::string ini = dir.file("Quellor.ini");
         if (c.ini != nullptr)
-            WriteWholeFile(ini, c.ini);
-        TapSettings settings;
+            writeFileContents(ini, c.ini);
+        TapSettings settings(kQuellorTraits);
         LoadConfig(settings, ini);
         EXPECT_EQ(settings.serverName, c.server) << c.name;
         EXPECT_EQ(settings.port, c.port) << c.name;
@@ -42,9 +43,9 @@ TEST(TapConfig, LoadConfigReadsTheConfigSection)
 
 TEST(TapConfig, SavedKeysReadBack)
 {
-    ScratchDir dir;
-    const std::string ini = dir.File("Quellor.ini");
-    TapSettings saved;
+    ScratchFolder dir{"taptest"};
+    const std::string ini = dir.file("Quellor.ini");
+    TapSettings saved(kQuellorTraits);
     saved.serverName = "10.0.0.7";
     saved.port = 4100;
     saved.outputByteOrder = 1;
@@ -57,7 +58,7 @@ TEST(TapConfig, SavedKeysReadBack)
 
     EXPECT_EQ(ReadSettingsLines(ini), "[-CONFIG-]\nPORT=4100\nOUTPUTBYTEORDER=1\nTIMEFORMAT=1\nSERVER=10.0.0.7\n"
                                   "WFDDIR=/home/me/data\nTIMEEND=4102444800\nTIMEBEG=1104537600\n");
-    TapSettings loaded;
+    TapSettings loaded(kQuellorTraits);
     LoadConfig(loaded, ini);
     EXPECT_EQ(loaded.serverName, saved.serverName);
     EXPECT_EQ(loaded.port, saved.port);
@@ -75,8 +76,8 @@ TEST(TapConfig, SavedKeysReadBack)
 
 TEST(StationList, AddsEachStreamOnceInConfigurationOrder)
 {
-    ScratchDir dir;
-    CStationList list(dir.File("Quellor.ini"));
+    ScratchFolder dir{"taptest"};
+    CStationList list(dir.file("Quellor.ini"));
     EXPECT_TRUE(list.stations.empty());
     list.AddChannel("ABC", "BHZ", "00", 40);
     list.AddChannel("ABC", "BHN", "00", 40);
@@ -97,8 +98,8 @@ TEST(StationList, AddsEachStreamOnceInConfigurationOrder)
 
 TEST(StationList, SettingsFileKeepsCatalogueAndChoices)
 {
-    ScratchDir dir;
-    const std::string ini = dir.File("Quellor.ini");
+    ScratchFolder dir{"taptest"};
+    const std::string ini = dir.file("Quellor.ini");
     {
         CStationList list(ini);
         list.AddChannel("ABC", "BHZ", "00", 40);
@@ -130,9 +131,9 @@ TEST(StationList, SettingsFileKeepsCatalogueAndChoices)
 
 TEST(StationList, LoadsOnlyWhatTheCountsName)
 {
-    ScratchDir dir;
-    const std::string ini = dir.File("Quellor.ini");
-    WriteWholeFile(ini, "[-STATIONS-]\nN=3\nSTATION0=ABC\nSTATION1=\nSTATION2=XYZ\nSTATION3=OLD\n"
+    ScratchFolder dir{"taptest"};
+    const std::string ini = dir.file("Quellor.ini");
+    writeFileContents(ini, "[-STATIONS-]\nN=3\nSTATION0=ABC\nSTATION1=\nSTATION2=XYZ\nSTATION3=OLD\n"
                         "[ABC]\nN=2\nCH0=BHZ\nCH0.SpS=20\nCH0.LCODE=\nCH1=\nCH1.SpS=x\nCH2=BHE\n"
                         "[XYZ]\nN=1\nCH0=HHZ\nCH0.SpS=100\nCH0.LCODE=00\nCH0.Selected=1\n");
     CStationList list(ini);
@@ -165,8 +166,8 @@ TEST(StationList, ServerNamesMustBeSafe)
 
 TEST(ServerHistory, KeepsThirtyNamesMostRecentFirst)
 {
-    ScratchDir dir;
-    CServerHistory history("OVU SERVERS", "server%d", dir.File("Quellor.ini"), 30);
+    ScratchFolder dir{"taptest"};
+    CServerHistory history("OVU SERVERS", "server%d", dir.file("Quellor.ini"), 30);
     for (int i = 1; i <= 30; ++i)
         EXPECT_TRUE(history.Add("host" + std::to_string(i)));
     EXPECT_EQ(history.Entry(0), "host30");
@@ -183,9 +184,9 @@ TEST(ServerHistory, KeepsThirtyNamesMostRecentFirst)
 
 TEST(ServerHistory, WritesOnlyNamesAndReadsGapsBack)
 {
-    ScratchDir dir;
-    const std::string ini = dir.File("Quellor.ini");
-    WriteWholeFile(ini, "[OVU SERVERS]\nserver1=stale\nserver9=stale\n[-CONFIG-]\nPORT=1\n");
+    ScratchFolder dir{"taptest"};
+    const std::string ini = dir.file("Quellor.ini");
+    writeFileContents(ini, "[OVU SERVERS]\nserver1=stale\nserver9=stale\n[-CONFIG-]\nPORT=1\n");
     CServerHistory history("OVU SERVERS", "server%d", ini, 30);
     history.Add("c");
     history.Add("b");
@@ -194,7 +195,7 @@ TEST(ServerHistory, WritesOnlyNamesAndReadsGapsBack)
     history.WriteList();
     EXPECT_EQ(ReadSettingsLines(ini), "[-CONFIG-]\nPORT=1\n[OVU SERVERS]\nserver1=a\nserver2=c\n");
 
-    WriteWholeFile(ini, "[OVU SERVERS]\nserver1=a\nserver3=c\nserver30=z\nserver31=beyond\n");
+    writeFileContents(ini, "[OVU SERVERS]\nserver1=a\nserver3=c\nserver30=z\nserver31=beyond\n");
     CServerHistory read("OVU SERVERS", "server%d", ini, 30);
     read.ReadList();
     EXPECT_EQ(read.Entry(0), "a");

@@ -1,6 +1,6 @@
-#include "tap/PacketSpool.h"
+#include "tap/engine/PacketSpool.h"
 
-#include "tap/FileIo.h"
+#include "tap/engine/FileIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,12 +9,11 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-int64_t WritePacketRecord(int fd, const SpoolPacketHeader& header, const void* data)
+int64_t WriteSpoolRecord(int fd, const void* head, std::size_t headBytes, const void* data, std::size_t dataBytes)
 {
     // One gathered write per packet keeps the reception loop to one system call; a
     // partial write is finished piece by piece.
-    iovec parts[2] = {{const_cast<SpoolPacketHeader*>(&header), sizeof header},
-                      {const_cast<void*>(data), header.dataBytes}};
+    iovec parts[2] = {{const_cast<void*>(head), headBytes}, {const_cast<void*>(data), dataBytes}};
     ssize_t written;
     do {
         written = ::writev(fd, parts, 2);
@@ -23,12 +22,12 @@ int64_t WritePacketRecord(int fd, const SpoolPacketHeader& header, const void* d
         return -1;
 
     const std::size_t done = static_cast<std::size_t>(written);
-    const std::size_t headerDone = std::min(done, sizeof header);
-    const std::size_t dataDone = done - headerDone;
-    if (!WriteAll(fd, reinterpret_cast<const char*>(&header) + headerDone, sizeof header - headerDone) ||
-        !WriteAll(fd, static_cast<const char*>(data) + dataDone, header.dataBytes - dataDone))
+    const std::size_t headDone = std::min(done, headBytes);
+    const std::size_t dataDone = done - headDone;
+    if (!WriteAll(fd, static_cast<const char*>(head) + headDone, headBytes - headDone) ||
+        !WriteAll(fd, static_cast<const char*>(data) + dataDone, dataBytes - dataDone))
         return -1;
-    return kSpoolHeaderBytes + static_cast<int64_t>(header.dataBytes);
+    return static_cast<int64_t>(headBytes + dataBytes);
 }
 
 bool CPacketFileReader::Open(int fd)
@@ -75,23 +74,23 @@ bool CPacketFileReader::Read(void* destination, std::size_t count, std::size_t* 
     return !m_failed;
 }
 
-int64_t ReadPacketRecord(CPacketFileReader& reader, SpoolRecord& record)
+int ReadSpoolHead(CPacketFileReader& reader, void* head, std::size_t bytes)
 {
     std::size_t got = 0;
-    if (!reader.Read(&record.header, sizeof record.header, &got))
+    if (!reader.Read(head, bytes, &got))
         return kSpoolReadError;
     if (got == 0)
         return kSpoolEnd;
-    if (got != sizeof record.header)
-        return kSpoolReadError;
+    return got == bytes ? 0 : kSpoolReadError;
+}
 
-    const std::size_t bytes = record.header.dataBytes;
+int ReadSpoolData(CPacketFileReader& reader, std::vector<int32_t>& data, std::size_t bytes)
+{
     try {
-        record.data.resize((bytes + sizeof(int32_t) - 1) / sizeof(int32_t));
+        data.resize((bytes + sizeof(int32_t) - 1) / sizeof(int32_t));
     } catch (const std::bad_alloc&) {
         return kSpoolNoMemory;
     }
-    if (!reader.Read(record.data.data(), bytes, &got) || got != bytes)
-        return kSpoolReadError;
-    return kSpoolHeaderBytes + static_cast<int64_t>(bytes);
+    std::size_t got = 0;
+    return reader.Read(data.data(), bytes, &got) && got == bytes ? 0 : kSpoolReadError;
 }

@@ -1,4 +1,4 @@
-#include "tap/MatchWildcard.h"
+#include "tap/engine/MatchWildcard.h"
 
 namespace {
 

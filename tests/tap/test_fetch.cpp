@@ -1,9 +1,9 @@
-#include "tap/SpoolDecoder.h"
-#include "tap/TapConfig.h"
-#include "tap/WexFetch.h"
+#include "tap/engine/SpoolDecoder.h"
+#include "tap/engine/TapConfig.h"
+#include "tap/wex/WexProtocol.h"
 #include "wex/wex.h"
 
-#include "TapTestSupport.h"
+#include "tap_files.h"
 #include "wexserver.h"
 
 #include <algorithm>
@@ -82,16 +82,16 @@ void QuickParams(WEX_PARAMS& params)
 struct FetchRig {
     explicit FetchRig(WexServerConfig config)
         : server(std::move(config))
-        , ini(dir.File("Quellor.ini"))
+        , ini(dir.file("Quellor.ini"))
         , catalogue(ini)
     {
         EXPECT_TRUE(server.start());
-        EXPECT_EQ(catalogue.QueryWexConfig({"127.0.0.1", server.port()}), 1);
+        EXPECT_EQ(QueryWexConfig(catalogue, {"127.0.0.1", server.port()}), 1);
         job.catalogue = &catalogue;
         job.server = "127.0.0.1";
         job.port = server.port();
-        job.wfdiscPath = dir.File("out.wfdisc");
-        job.adjustParams = QuickParams;
+        job.wfdiscPath = dir.file("out.wfdisc");
+        protocol.adjustParams = QuickParams;
     }
 
     void Tick(const char* station, const char* channel, const char* location)
@@ -108,7 +108,7 @@ struct FetchRig {
         job.begin = begin;
         job.end = end;
         run.Reset();
-        WexFetchThread(job, run, ui);
+        RunFetch(protocol, job, run, ui);
     }
 
     std::vector<std::string> TableLines() const { return ReadTableLines(job.wfdiscPath); }
@@ -120,7 +120,7 @@ struct FetchRig {
         const int64_t first = static_cast<int64_t>(std::ceil(begin * stream.rate - 1e-6));
         const int64_t last = static_cast<int64_t>(std::floor(end * stream.rate + 1e-6));
         const std::string file = stream.sta + "." + stream.chan + "." + stream.loc + ".w";
-        const std::string bytes = ReadWholeFile(dir.File(file));
+        const std::string bytes = fileContents(dir.file(file));
         ASSERT_EQ(bytes.size(), static_cast<std::size_t>(4 * (last - first + 1))) << file;
         for (int64_t k = first; k <= last; ++k) {
             int32_t sample;
@@ -142,10 +142,11 @@ struct FetchRig {
         EXPECT_EQ(rows, 1) << file;
     }
 
-    ScratchDir dir;
+    ScratchFolder dir{"taptest"};
     WexServer server;
     std::string ini;
     CStationList catalogue;
+    CWexProtocol protocol;
     FetchJob job;
     CTapRun run;
     RecordingUi ui;
@@ -162,7 +163,7 @@ TEST(Fetch, WritesTheServersSamplesForTheTickedChannels)
     SaveTimes(kDayStart + 100.5, kDayStart + 700.25, rig.ini);
     rig.catalogue.SaveToIni();
     // The spool file must leave nothing behind in the temporary folder.
-    const std::string spoolFolder = rig.dir.File("tmp");
+    const std::string spoolFolder = rig.dir.file("tmp");
     std::filesystem::create_directory(spoolFolder);
     const std::string oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     setenv("TMPDIR", spoolFolder.c_str(), 1);
@@ -179,7 +180,7 @@ TEST(Fetch, WritesTheServersSamplesForTheTickedChannels)
     EXPECT_EQ(rig.TableLines().size(), 2u);
     rig.ExpectStream(kStreams[0], kDayStart + 100.5, kDayStart + 700.25);
     rig.ExpectStream(kStreams[2], kDayStart + 100.5, kDayStart + 700.25);
-    EXPECT_FALSE(std::filesystem::exists(rig.dir.File("ABC.BHN.00.w")));
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.file("ABC.BHN.00.w")));
     // The 7-character station is cut in its column but named in full in the file.
     EXPECT_EQ(rig.TableLines()[1].substr(0, 15), "LONGST HHZ     ");
 
@@ -253,7 +254,7 @@ TEST(Fetch, ServerFailureAsksWhatToDo)
         config.faults.faultConnection = -1; // every connection fails before its first packet
         FetchRig rig(config);
         rig.Tick("ABC", "BHZ", "00");
-        WriteWholeFile(rig.job.wfdiscPath, "an older table\n");
+        writeFileContents(rig.job.wfdiscPath, "an older table\n");
         rig.ui.answers = c.answers;
         rig.Run(kDayStart, kDayStart + 60);
 
@@ -307,7 +308,7 @@ TEST(Fetch, CancelEndsTheRunQuietly)
     ui.packets = &packets;
     rig.job.begin = kDayStart;
     rig.job.end = kDayStart + 60;
-    WexFetchThread(rig.job, rig.run, ui);
+    RunFetch(rig.protocol, rig.job, rig.run, ui);
 
     EXPECT_EQ(packets, 2);
     EXPECT_TRUE(ui.questions.empty());
@@ -325,8 +326,8 @@ TEST(Fetch, StoppedServerIsReportedAtOnce)
     rig.server.wait();
 
     // The catalogue query makes one attempt and keeps what the user had.
-    EXPECT_EQ(rig.catalogue.QueryWexConfig({"127.0.0.1", rig.job.port}), 0);
-    EXPECT_EQ(rig.catalogue.QueryWexTimes({"127.0.0.1", rig.job.port}), 0);
+    EXPECT_EQ(QueryWexConfig(rig.catalogue, {"127.0.0.1", rig.job.port}), 0);
+    EXPECT_EQ(QueryWexTimes(rig.catalogue, {"127.0.0.1", rig.job.port}), 0);
     ASSERT_NE(rig.catalogue.FindStation("ABC"), nullptr);
     EXPECT_EQ(rig.catalogue.FindStation("ABC")->FindChannel("BHZ", "00")->selected, 1);
 
@@ -349,7 +350,7 @@ TEST(Fetch, CatalogueTakesOnlySafeNamesAndTheServersTimes)
     ASSERT_EQ(abc->channels.size(), 2u);
     EXPECT_EQ(abc->FindChannel("BHN", "  ")->samplesPerSecond, 20);
 
-    ASSERT_EQ(rig.catalogue.QueryWexTimes({"127.0.0.1", rig.job.port}), 1);
+    ASSERT_EQ(QueryWexTimes(rig.catalogue, {"127.0.0.1", rig.job.port}), 1);
     EXPECT_EQ(abc->FindChannel("BHZ", "00")->begin, kDayStart);
     EXPECT_NEAR(abc->FindChannel("BHZ", "00")->end, kDayStart + 3600, 1);
 }

@@ -1,9 +1,10 @@
-#include "tap/WfdiscWriter.h"
+#include "tap/engine/WfdiscWriter.h"
 
-#include "tap/FileIo.h"
+#include "tap/engine/FileIo.h"
 #include "util/cssio.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,6 +58,15 @@ bool CWfdiscWriter::OpenDataFile()
     m_dataFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     m_dataBytes = 0;
     return m_dataFd >= 0;
+}
+
+void CWfdiscWriter::StartRow(double time, float rate, const char* datatype)
+{
+    row.time = time;
+    row.endtime = 0;
+    row.nsamp = 0;
+    row.samprate = rate;
+    std::snprintf(row.datatype, sizeof row.datatype, "%s", datatype);
 }
 
 int64_t CWfdiscWriter::AppendSamples(const int32_t* samples, int32_t count, const char* datatype)

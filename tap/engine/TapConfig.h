@@ -1,32 +1,39 @@
-// The program-wide settings of the data tap and their keys in ".\Quellor.ini".
+// The program-wide settings of a data tap and their keys in its settings file
+// (".\Quellor.ini", ".\Pellith.ini").
 //
 // The settings file path is fixed once at start (profileFixPath) and passed in, so
 // tests work on a file of their own.
 #pragma once
 
+#include "tap/engine/TapTraits.h"
+
 #include <string>
 
-inline constexpr const char* kTapIniName = ".\\Quellor.ini";
 inline constexpr const char* kTapConfigSection = "-CONFIG-";
 inline constexpr const char* kTapDefaultServer = "localhost";
-inline constexpr int kTapDefaultPort = 39136;
 
 struct TapSettings {
+    // The built-in values of the tap: the default server and the tap's own port.
+    explicit TapSettings(const TapTraits& traits)
+        : port(traits.defaultPort)
+    {
+    }
+
     std::string serverName = kTapDefaultServer;
-    int port = kTapDefaultPort;
+    int port;
     int outputByteOrder = 0;  // 0 little-endian sample files ("i2", "i4"), 1 big-endian ("s2", "s4")
     int timeFormat = 0;       // layout of every time text, see FormatTapTime
     std::string wfdiscFolder; // start folder of the next save dialog
     std::string wfdiscPath;   // table of the current or last retrieval
 };
 
-// A text value as the programs have always read it: at most room - 1 characters.
+// A text value of the settings file: at most room - 1 characters.
 std::string ReadSettingText(const std::string& section, const std::string& key, const char* def, unsigned room,
                             const std::string& iniPath);
 
-// Reads SERVER, PORT, OUTPUTBYTEORDER, TIMEFORMAT and WFDDIR.  An empty SERVER or
-// PORT keeps the current value; a PORT without leading digits gives 0.  A missing
-// file leaves every setting as it is.
+// Reads SERVER, PORT, OUTPUTBYTEORDER, TIMEFORMAT and WFDDIR.  An empty or missing
+// SERVER or PORT keeps the current value; a PORT without leading digits gives 0.  A
+// missing file leaves every setting as it is.
 void LoadConfig(TapSettings& settings, const std::string& iniPath);
 
 // Options OK: PORT, OUTPUTBYTEORDER and TIMEFORMAT as "%d".

@@ -1,4 +1,4 @@
-#include "tap/TapText.h"
+#include "tap/engine/TapText.h"
 
 #include "util/util.h"
 

@@ -1,6 +1,6 @@
 // The station catalogue: what a server offers (stations, their channels and rates,
 // the time span held for each) and the user's choices, kept in the settings file
-// between runs.
+// between runs.  The protocol's queries fill it (TapProtocol.h).
 #pragma once
 
 #include <map>
@@ -11,7 +11,8 @@ class CChannel {
 public:
     double samplesPerSecond = 0;
     std::string channelCode;
-    std::string locationCode = "  "; // two blanks when the stream has none
+    std::string locationCode = "  "; // two blanks when the stream has none; empty where
+                                     // the tap's channels have no location codes
     int selected = 0;                // 1 = ticked for retrieval
     double begin = 0;                // oldest sample the server holds; 0 = none reported
     double end = 0;                  // newest sample the server holds; 0 = none reported
@@ -23,11 +24,12 @@ public:
     explicit CStation(std::string name);
     virtual ~CStation() = default;
 
-    // Files a new channel under "channel.location" with the next order index.
+    // Files a new channel under its key with the next order index.
     CChannel& AddChannel(const std::string& channel, const std::string& location, double rate, double begin,
                          double end, int selected);
     CChannel* FindChannel(const std::string& channel, const std::string& location);
 
+    // "channel.location", or the channel code alone when there is no location code.
     static std::string ChannelKey(const std::string& channel, const std::string& location);
 
     std::string name;
@@ -42,19 +44,13 @@ public:
 // "+"-joined request or a settings line.
 bool IsSafeStreamPart(const std::string& text, std::size_t maxLength, bool allowBlank);
 
-// Connection of a catalogue query.  Queries make one connection attempt so that a
-// stopped server answers at once.
-struct WexQueryTarget {
-    std::string server;
-    int port = 39136;
-};
-
 using StationMap = std::map<std::string, std::unique_ptr<CStation>>;
 
 class CStationList {
 public:
-    // Loads the catalogue from the settings file at iniPath.
-    explicit CStationList(std::string iniPath);
+    // Loads the catalogue from the settings file at iniPath.  With locationCodes the
+    // settings keep each channel's location code (CH%d.LCODE).
+    explicit CStationList(std::string iniPath, bool locationCodes = true);
     virtual ~CStationList() = default;
 
     // Adds a channel unless the station already holds its "channel.location" key; a
@@ -65,21 +61,16 @@ public:
     void LoadFromIni();
     void SaveToIni() const;
 
-    // Replaces the catalogue with the server's configuration list.  Records whose
-    // names are not safe are left out.  On failure the catalogue stays as it was.
-    // 1 when the list arrived, else 0.
-    int QueryWexConfig(const WexQueryTarget& target);
-    // Sets begin and end of the channels the server's state-of-health list names.
-    // 1 when the list arrived, else 0 (the caller beeps); the catalogue is unchanged.
-    int QueryWexTimes(const WexQueryTarget& target);
-
     CStation* FindStation(const std::string& name);
+
+    // AddChannel on a map of its own: a query builds the new catalogue apart and swaps
+    // it in once it is complete, so a failed query leaves the user's catalogue.
+    static void AddChannelTo(StationMap& map, const std::string& station, const std::string& channel,
+                             const std::string& location, double rate);
 
     StationMap stations;
 
 private:
-    static void AddChannelTo(StationMap& map, const std::string& station, const std::string& channel,
-                             const std::string& location, double rate);
-
     std::string m_iniPath;
+    bool m_locationCodes;
 };

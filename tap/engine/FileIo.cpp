@@ -1,4 +1,4 @@
-#include "tap/FileIo.h"
+#include "tap/engine/FileIo.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,6 +1,7 @@
-#include "tap/SpoolDecoder.h"
+#include "tap/engine/SpoolDecoder.h"
+#include "tap/wex/WexSpool.h"
 
-#include "TapTestSupport.h"
+#include "tap_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -36,13 +37,13 @@ class DecodeRig {
 public:
     void AddWriter(const char* station, const char* channel, const char* location, double rate = 1)
     {
-        writers.push_back(MakeStreamWriter(dir.Path(), station, channel, location, rate));
+        writers.push_back(MakeStreamWriter(dir.path(), station, channel, location, rate));
     }
 
     void Spool(const Packet& p, int32_t firstValue = 0)
     {
         if (spoolFd < 0)
-            spoolFd = ::open(dir.File("spool").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+            spoolFd = ::open(dir.file("spool").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
         SpoolPacketHeader header;
         header.firstTime = p.firstTime;
         header.sampleCount = p.count;
@@ -65,13 +66,13 @@ public:
         ::lseek(spoolFd, 0, SEEK_SET);
         CPacketFileReader reader;
         reader.Open(spoolFd);
-        const DecodeOutcome outcome = DecodeSpool(reader, writers, byteOrder, Table(), nullptr);
+        const DecodeOutcome outcome = DecodeSpool(reader, form, writers, byteOrder, Table(), nullptr);
         if (outcome.result == DecodeResult::Done)
             counted = FinishWriters(writers, Table());
         return outcome;
     }
 
-    std::string Table() const { return dir.File("t.wfdisc"); }
+    std::string Table() const { return dir.file("t.wfdisc"); }
 
     std::vector<TableRow> Rows() const
     {
@@ -88,8 +89,9 @@ public:
             ::close(spoolFd);
     }
 
-    ScratchDir dir;
+    ScratchFolder dir{"taptest"};
     CWriterArray writers;
+    CWexSpoolForm form;
     int spoolFd = -1;
     int counted = 0;
 };
@@ -143,10 +145,10 @@ TEST(Decoding, PacketsFindTheirWriterByFullNameIgnoringCase)
     EXPECT_EQ(rows[0].nsamp, 3);
     EXPECT_EQ(rows[1].nsamp, 4);
     EXPECT_EQ(rows[2].chan, "BHN     ");
-    EXPECT_EQ(ReadWholeFile(rig.dir.File("ABCDEFG.bhz.00.w")).size(), 12u);
-    EXPECT_EQ(ReadWholeFile(rig.dir.File("ABCDEFH.BHZ.00.w")).size(), 16u);
-    EXPECT_EQ(ReadWholeFile(rig.dir.File("XYZ.BHN.  .w")).size(), 8u);
-    EXPECT_FALSE(std::filesystem::exists(rig.dir.File("QQQ.BHZ.00.w")));
+    EXPECT_EQ(fileContents(rig.dir.file("ABCDEFG.bhz.00.w")).size(), 12u);
+    EXPECT_EQ(fileContents(rig.dir.file("ABCDEFH.BHZ.00.w")).size(), 16u);
+    EXPECT_EQ(fileContents(rig.dir.file("XYZ.BHN.  .w")).size(), 8u);
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.file("QQQ.BHZ.00.w")));
 }
 
 TEST(Decoding, UnusablePacketsAreSkippedAndCounted)
@@ -165,7 +167,7 @@ TEST(Decoding, UnusablePacketsAreSkippedAndCounted)
     CPacketFileReader reader;
     reader.Open(rig.spoolFd);
     const DecodeOutcome outcome =
-        DecodeSpool(reader, rig.writers, 0, rig.Table(), [&](int skipped) { heard.push_back(skipped); });
+        DecodeSpool(reader, rig.form, rig.writers, 0, rig.Table(), [&](int skipped) { heard.push_back(skipped); });
     ASSERT_EQ(outcome.result, DecodeResult::Done);
     EXPECT_EQ(outcome.skippedPackets, 4);
     EXPECT_EQ(heard, (std::vector<int>{1, 2, 3, 4}));
@@ -199,7 +201,7 @@ TEST(Decoding, DatatypeWithoutWordSizeStopsBeforeWriting)
     rig.AddWriter("ABC", "BHZ", "00");
     rig.Spool({"ABC", "BHZ", "00", 1000.0, 10, 1, 3});
     EXPECT_EQ(rig.Decode().result, DecodeResult::DataFileError);
-    EXPECT_FALSE(std::filesystem::exists(rig.dir.File("ABC.BHZ.00.w")));
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.file("ABC.BHZ.00.w")));
     EXPECT_FALSE(std::filesystem::exists(rig.Table()));
 }
 

@@ -1,7 +1,7 @@
 // A whole retrieval: one day of three channels at 100 samples per second, from the
 // Wex test server on loopback through the spool file into a wfdisc table.
-#include "tap/TapTestSupport.h"
-#include "tap/WexFetch.h"
+#include "tap/wex/WexProtocol.h"
+#include "tests/tap/tap_files.h"
 #include "wexserver.h"
 
 #include <benchmark/benchmark.h>
@@ -39,24 +39,25 @@ void BM_RetrieveOneDayThreeChannels(benchmark::State& state)
         return;
     }
 
-    ScratchDir dir;
-    CStationList catalogue(dir.File("Quellor.ini"));
+    ScratchFolder dir{"taptest"};
+    CStationList catalogue(dir.file("Quellor.ini"));
     for (const WexServerStream& stream : config.streams) {
         catalogue.AddChannel(stream.sta, stream.chan, stream.loc, stream.rate);
         catalogue.FindStation(stream.sta)->FindChannel(stream.chan, stream.loc)->selected = 1;
     }
+    CWexProtocol protocol;
     FetchJob job;
     job.catalogue = &catalogue;
     job.server = "127.0.0.1";
     job.port = server.port();
-    job.wfdiscPath = dir.File("day.wfdisc");
+    job.wfdiscPath = dir.file("day.wfdisc");
     job.begin = kDayStart;
     job.end = kDayStart + kDaySeconds - 1.0 / kRate;
 
     for (auto _ : state) {
         CTapRun run;
         SilentUi ui;
-        WexFetchThread(job, run, ui);
+        RunFetch(protocol, job, run, ui);
         if (run.failureFlag != 0) {
             state.SkipWithError(ui.errors.empty() ? "the retrieval failed" : ui.errors.front().c_str());
             return;
