@@ -31,15 +31,6 @@
 
 class CTextLabel;
 
-// Shows the wait cursor for as long as a redraw runs.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // The two lines of a time-axis label: "hh:mm:ss" over year and day of year ("yyyyddd").
 // False before 1970, where a tick gets no label.
 bool TickLabelLines(double tick, QString& timeOfDay, QString& yearDay);

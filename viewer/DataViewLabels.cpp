@@ -2,6 +2,7 @@
 #include "DataView.h"
 
 #include "controls/AnsiVarFont.h"
+#include "controls/WaitCursor.h"
 #include "display/DisplayTime.h"
 
 #include <QFontMetrics>

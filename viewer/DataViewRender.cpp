@@ -2,18 +2,9 @@
 // drawing of one trace and the paint that only copies the bitmaps.
 #include "DataView.h"
 
-#include <QApplication>
+#include "controls/WaitCursor.h"
+
 #include <QPainter>
-
-WaitCursor::WaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-WaitCursor::~WaitCursor()
-{
-    QApplication::restoreOverrideCursor();
-}
 
 SampleWalk CDataView::Walk() const
 {

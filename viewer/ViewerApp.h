@@ -23,9 +23,6 @@
 class QMenu;
 class QWidget;
 
-// Commands posted to the main frame.
-constexpr int ID_OPEN_COMMAND_LINE = 700;  // the splash window is gone: open the table
-
 // Menu item ids of the gain steps and the filters (id = base + index).
 constexpr int ID_GAIN_FIRST = 5000;
 constexpr int ID_FILTER_FIRST = 5500;
