@@ -279,15 +279,8 @@ CHoverButton* CTapDlg::MakeHoverButton(const char* id, const QString& tooltip, b
 
 void CTapDlg::ShowAboutBox()
 {
-    AboutInfo info;
-    info.caption = QLatin1String(m_traits.aboutCaption);
-    info.icon = LoadIconResource(IDR_MAINFRAME);
-    info.versionLine = QLatin1String(m_traits.versionLine);
-    info.linkText = LoadStringResource(IDC_ABOUT_LINK);
-    info.linkId = IDC_ABOUT_LINK;
-    info.linkCursorId = IDC_LINK_CURSOR;
-    CAboutDlg dialog(info, this);
-    dialog.exec();
+    RunAboutBox(this, QLatin1String(m_traits.aboutCaption), IDR_MAINFRAME, QLatin1String(m_traits.versionLine),
+                IDC_ABOUT_LINK, IDC_LINK_CURSOR);
 }
 
 void CTapDlg::SetDefaultCommand(const char* id)

@@ -149,15 +149,8 @@ bool CViewerApp::InitInstance(const std::function<QWidget*()>& createFrame)
 void CViewerApp::ShowAboutBox(QWidget* parent)
 {
     InitViewerResources();
-    AboutInfo info;
-    info.caption = QStringLiteral("About Lorvane");
-    info.icon = LoadIconResource(IDR_MAINFRAME);
-    info.versionLine = QStringLiteral("Lorvane Version 1.0");
-    info.linkText = LoadStringResource(IDC_ABOUT_LINK);
-    info.linkId = IDC_ABOUT_LINK;
-    info.linkCursorId = IDC_LINK_CURSOR;
-    CAboutDlg dialog(info, parent);
-    dialog.exec();
+    RunAboutBox(parent, QStringLiteral("About Lorvane"), IDR_MAINFRAME, QStringLiteral("Lorvane Version 1.0"),
+                IDC_ABOUT_LINK, IDC_LINK_CURSOR);
 }
 
 bool CViewerApp::eventFilter(QObject* watched, QEvent* event)

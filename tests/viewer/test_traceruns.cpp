@@ -55,7 +55,8 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
                                  const ColumnMap& column)
 {
     std::vector<SampleRun> runs;
-    SetupFilter(1 / c.rate, c.filter);
+    FilterPass filter;
+    filter.SetupFilter(1 / c.rate, c.filter);
     bool primed = false;
     for (size_t k = 0; k < data.size(); ++k) {
         for (std::int32_t i = 0; i < static_cast<std::int32_t>(data[k].size()); ++i) {
@@ -65,12 +66,12 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
             if (t > c.windowEnd)
                 break;
             double v = c.invert ? -double(data[k][i]) : double(data[k][i]);
-            if (CurrentFilter()) {
+            if (filter.CurrentFilter()) {
                 float f = static_cast<float>(v);
                 if (!primed)
-                    PrimeFilter(f);
+                    filter.PrimeFilter(f);
                 primed = true;
-                FilterSample(f);
+                filter.FilterSample(f);
                 v = f;
             }
             const int x = column(t);
@@ -85,7 +86,7 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
             }
         }
     }
-    FreeFilter();
+    filter.FreeFilter();
     return runs;
 }
 

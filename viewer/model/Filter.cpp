@@ -256,16 +256,14 @@ int filter_run(FilterHandle* handle, int count, const float* inputs, bool store,
     return 0;
 }
 
-// --- the process-wide filter ---------------------------------------------------------
-
-static FilterHandle* g_filter = nullptr;
+// --- one pass of samples through a filter of the table ------------------------------
 
 static int roundedOrder(float order)
 {
     return static_cast<int>(order + 0.5f);
 }
 
-int SetupFilter(double interval, int index)
+int FilterPass::SetupFilter(double interval, int index)
 {
     if (index < 0 || index >= FILTER_COUNT) {
         FreeFilter();
@@ -279,34 +277,29 @@ int SetupFilter(double interval, int index)
     // A trace without a usable sample rate has no interval to design for.
     if (!std::isfinite(narrowed) || narrowed <= 0.0)
         return 1;
-    g_filter = filter_design(entry.hpFreq, roundedOrder(entry.hpOrder), entry.lpFreq, roundedOrder(entry.lpOrder),
+    m_filter = filter_design(entry.hpFreq, roundedOrder(entry.hpOrder), entry.lpFreq, roundedOrder(entry.lpOrder),
                              narrowed);
     return 1;
 }
 
-void PrimeFilter(float value)
+void FilterPass::PrimeFilter(float value)
 {
-    if (g_filter)
-        filter_prime(g_filter, value);
+    if (m_filter)
+        filter_prime(m_filter, value);
 }
 
-void FilterSample(float& value)
+void FilterPass::FilterSample(float& value)
 {
     FilterSamples(&value, 1);
 }
 
-void FilterSamples(float* values, int count)
+void FilterPass::FilterSamples(float* values, int count)
 {
-    if (g_filter)
-        filter_run(g_filter, count, values, true, values);
+    if (m_filter)
+        filter_run(m_filter, count, values, true, values);
 }
 
-void FreeFilter()
+void FilterPass::FreeFilter()
 {
-    filter_free(&g_filter);
-}
-
-const FilterHandle* CurrentFilter()
-{
-    return g_filter;
+    filter_free(&m_filter);
 }

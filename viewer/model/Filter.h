@@ -1,10 +1,12 @@
 // Recursive Butterworth filters of the viewer: a cascade of first- and second-order
 // sections designed by the bilinear transform with pre-warping, the fixed table of
-// eleven filters offered in the Filters menu, and the one process-wide filter the data
-// view designs afresh for every trace it draws or scans (user-interface thread only).
+// eleven filters offered in the Filters menu, and the running state of one pass of a
+// trace's samples through the chosen filter, designed afresh for every trace drawn or
+// scanned.  The choice of filter is the data view's.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 // One entry of the Filters menu. A frequency or order of 0 means that half is absent.
 struct FilterEntry {
@@ -82,25 +84,51 @@ FilterHandle* filter_new(FilterRelease release);
 // Frees the handle in *ref and clears *ref; ignores null and handles without the magic.
 void filter_free(FilterHandle** ref);
 
-// --- the process-wide filter ---------------------------------------------------------
+// --- one pass of samples through a filter of the table ------------------------------
 
-// Designs the process-wide filter for table entry `index` at the sample interval in
-// seconds (1 / samples per second). An index outside the table, or an interval that is
-// not a finite positive number, leaves no filter, so samples pass unchanged. Returns 1.
-int SetupFilter(double interval, int index);
+// Owns the designed cascade and its state for one pass (a trace drawn or scanned), so
+// no two passes share a filter's state.
+class FilterPass {
+public:
+    FilterPass() = default;
+    ~FilterPass() { FreeFilter(); }
+    FilterPass(const FilterPass&) = delete;
+    FilterPass& operator=(const FilterPass&) = delete;
+    FilterPass(FilterPass&& other) noexcept
+        : m_filter(std::exchange(other.m_filter, nullptr))
+    {
+    }
+    FilterPass& operator=(FilterPass&& other) noexcept
+    {
+        if (this != &other) {
+            FreeFilter();
+            m_filter = std::exchange(other.m_filter, nullptr);
+        }
+        return *this;
+    }
 
-// Primes the process-wide filter with the first value of a run.
-void PrimeFilter(float value);
+    // Designs the filter for table entry `index` at the sample interval in seconds
+    // (1 / samples per second). An index outside the table, or an interval that is
+    // not a finite positive number, leaves no filter, so samples pass unchanged.
+    // Returns 1.
+    int SetupFilter(double interval, int index);
 
-// Runs one value through the process-wide filter in place; unchanged when none exists.
-void FilterSample(float& value);
+    // Primes the filter with the first value of the pass.
+    void PrimeFilter(float value);
 
-// Runs count values through the process-wide filter in place, in order: the same
-// values as count calls of FilterSample, without a call per value.
-void FilterSamples(float* values, int count);
+    // Runs one value through the filter in place; unchanged when there is none.
+    void FilterSample(float& value);
 
-// Ends the process-wide filter; nothing happens when there is none.
-void FreeFilter();
+    // Runs count values through the filter in place, in order: the same values as
+    // count calls of FilterSample, without a call per value.
+    void FilterSamples(float* values, int count);
 
-// The process-wide filter, or null (for tests and diagnostics).
-const FilterHandle* CurrentFilter();
+    // Ends the filter; nothing happens when there is none.
+    void FreeFilter();
+
+    // The designed filter, or null.
+    const FilterHandle* CurrentFilter() const { return m_filter; }
+
+private:
+    FilterHandle* m_filter = nullptr;
+};

@@ -1,7 +1,5 @@
 #include "viewer/model/TraceRuns.h"
 
-#include "viewer/model/Filter.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -69,8 +67,8 @@ void SampleRuns::Collect(CTrace& trace, const SampleWalk& walk, const ColumnMap&
         return;
     const double interval = 1 / r;
     if (walk.filterIndex >= 0) {
-        SetupFilter(interval, walk.filterIndex);
-        m_filtered = CurrentFilter() != nullptr;
+        m_filter.SetupFilter(interval, walk.filterIndex);
+        m_filtered = m_filter.CurrentFilter() != nullptr;
     }
     bool primed = false;
     for (int k = 0; k < trace.SegmentCount(); ++k) {
@@ -83,7 +81,7 @@ void SampleRuns::Collect(CTrace& trace, const SampleWalk& walk, const ColumnMap&
         CollectSegment(seg, {s, r, interval, evenlySpaced}, primed);
     }
     if (m_filtered)
-        FreeFilter();
+        m_filter.FreeFilter();
 }
 
 void SampleRuns::CollectSegment(CWfdiscSegment& seg, const Segment& where, bool& primed)
@@ -122,10 +120,10 @@ void SampleRuns::FilterChunk(const std::int32_t* samples, int first, int end, bo
     for (int i = first; i < end; ++i)
         m_filterValues[i] = static_cast<float>(m_walk.invert ? -double(samples[i]) : double(samples[i]));
     if (!primed) {
-        PrimeFilter(m_filterValues[first]);
+        m_filter.PrimeFilter(m_filterValues[first]);
         primed = true;
     }
-    FilterSamples(m_filterValues.data() + first, end - first);
+    m_filter.FilterSamples(m_filterValues.data() + first, end - first);
 }
 
 template <class T>

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "viewer/model/DataViewAmplitude.h"
+#include "viewer/model/Filter.h"
 #include "viewer/model/Trace.h"
 
 #include <cstdint>
@@ -61,8 +62,8 @@ public:
 
     // Replaces the runs with those of every sample of the trace with
     // windowStart <= t <= windowEnd, segment by segment in the trace's order. v has its
-    // sign changed when invert is set and, with a filter, went through the process-wide
-    // filter as a float, primed once with the first in-window sample of the whole trace.
+    // sign changed when invert is set and, with a filter, went through the filter as a
+    // float, primed once with the first in-window sample of the whole trace.
     // Samples join the run before them when they share its column and follow its last
     // sample by no more than `gap` seconds. A trace whose rate is not a positive number
     // has no timed samples and gives no runs.
@@ -88,6 +89,7 @@ private:
 
     std::vector<SampleRun> m_runs;  // capacity kept between collections
     std::vector<float> m_filterValues;  // one chunk's filtered values, capacity kept
+    FilterPass m_filter;
     SampleWalk m_walk;
     ColumnMap m_column;
     double m_gap = kNoGap;
