@@ -1,5 +1,5 @@
 // The recursive Butterworth filters: prototype sections, digital coefficients, the
-// frequency response of every menu filter, priming and the process-wide filter.
+// frequency response of every menu filter, priming and a pass of samples through a filter.
 #include <gtest/gtest.h>
 
 #include <cmath>

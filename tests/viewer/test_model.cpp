@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/viewer/RowFixtures.h"
+#include "tests/viewer/row_fixtures.h"
 #include "viewer/model/DisplayList.h"
 #include "viewer/model/StationCatalog.h"
 #include "viewer/model/Trace.h"

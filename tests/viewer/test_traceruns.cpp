@@ -6,7 +6,7 @@
 
 #include "viewer/model/Filter.h"
 
-#include "RowFixtures.h"
+#include "row_fixtures.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>

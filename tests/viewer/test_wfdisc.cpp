@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/viewer/RowFixtures.h"
+#include "tests/viewer/row_fixtures.h"
 #include "support/scratch_folder.h"
 #include "viewer/model/WfdiscSegment.h"
 
