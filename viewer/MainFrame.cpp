@@ -56,7 +56,7 @@ const std::array<AmpItem, 5> kAmpItems = {{
 
 bool ParseGainStep(const QString& itemText, double& factor)
 {
-    // Letters beyond Latin-1 become '?', which no gain step holds, as before.
+    // Letters beyond Latin-1 become '?', which no gain step holds.
     const QByteArray text = itemText.toLatin1();
     return ParseGainStep(std::string_view(text.constData(), static_cast<size_t>(text.size())), factor);
 }

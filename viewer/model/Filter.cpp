@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-// The design keeps these truncated constants: the menu's filters have always been
-// designed with them, and the printed results of earlier runs rely on it.
+// The design keeps these truncated constants: every filter of the menu is designed
+// with them, and printouts of filtered traces are compared with one another.
 static constexpr double kPi = 3.141592;
 static constexpr double kTwoPi = 6.283184;
 static constexpr double kMaxWarpArgument = 3.138450408;
