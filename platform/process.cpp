@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -49,10 +52,11 @@ std::vector<char*> buildArgv(const std::string& path, const std::vector<std::str
 }
 
 // In the child before exec: default signal handling and mask, stdin from /dev/null,
-// stdout and stderr on outFd when it is given.
+// stdout and stderr on outFd when it is given.  A program whose output is captured
+// ignores SIGPIPE, so that it outlives the pipe when the capture stops before it ends.
 void prepareChild(int outFd)
 {
-    signal(SIGPIPE, SIG_DFL);
+    signal(SIGPIPE, outFd >= 0 ? SIG_IGN : SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -113,11 +117,83 @@ int exitCodeOf(int status)
     return -1;
 }
 
+// Programs left running after their capture, reaped as they end by one thread, so
+// that no zombie stays behind and nobody has to wait for them.
+class BackgroundReaper {
+public:
+    static BackgroundReaper& instance()
+    {
+        static BackgroundReaper reaper;
+        return reaper;
+    }
+
+    ~BackgroundReaper()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // Takes over the reaping of pid; the flag stays set until it has ended.
+    std::shared_ptr<const std::atomic<bool>> adopt(pid_t pid)
+    {
+        auto running = std::make_shared<std::atomic<bool>>(true);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            children_.push_back({pid, running});
+            if (!thread_.joinable())
+                thread_ = std::thread([this] { loop(); });
+        }
+        wake_.notify_all();
+        return running;
+    }
+
+private:
+    struct Child {
+        pid_t pid;
+        std::shared_ptr<std::atomic<bool>> running;
+    };
+
+    // How often the ended children are looked for.
+    static constexpr std::chrono::milliseconds kPollInterval{100};
+
+    void loop()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        while (!stopping_) {
+            std::erase_if(children_, [](const Child& child) {
+                int status = 0;
+                pid_t w = waitpid(child.pid, &status, WNOHANG);
+                // ECHILD: the system reaped it itself (SIGCHLD ignored).
+                bool ended = w == child.pid || (w < 0 && errno == ECHILD);
+                if (ended)
+                    child.running->store(false);
+                return ended;
+            });
+            if (children_.empty())
+                wake_.wait(guard, [this] { return stopping_ || !children_.empty(); });
+            else
+                wake_.wait_for(guard, kPollInterval, [this] { return stopping_; });
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<Child> children_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 // Collects a child's output under a time limit and a cancel flag.
 class Capture {
 public:
-    Capture(pid_t pid, int readFd, size_t maxBytes, int timeoutMs, const std::atomic<bool>* cancel)
-        : pid_(pid), fd_(readFd), maxBytes_(maxBytes), cancel_(cancel),
+    Capture(pid_t pid, int readFd, size_t maxBytes, int timeoutMs, const std::atomic<bool>* cancel,
+            const OutputObserver& observer)
+        : pid_(pid), fd_(readFd), maxBytes_(maxBytes), cancel_(cancel), observer_(observer),
           deadline_(Clock::now() + std::chrono::milliseconds(timeoutMs))
     {
     }
@@ -141,13 +217,10 @@ public:
                 exited = hasEnded(&status);
         }
         close(fd_);
-        if (result.timedOut || result.cancelled) {
-            // The whole group, so helpers the program started on the pipe stop too.
-            kill(-pid_, SIGKILL);
-        }
-        if (!exited)
-            reap(pid_, &status);
-        result.exitStatus = exited ? exitCodeOf(status) : -1;
+        if (exited)
+            result.exitStatus = exitCodeOf(status);
+        else
+            result.stillRunning = BackgroundReaper::instance().adopt(pid_);
         result.output = std::move(output_);
     }
 
@@ -186,12 +259,15 @@ private:
         }
         size_t keep = std::min(static_cast<size_t>(n), maxBytes_ - std::min(maxBytes_, output_.size()));
         output_.append(chunk, keep);
+        if (observer_)
+            observer_(std::string_view(chunk, static_cast<size_t>(n)));
     }
 
     pid_t pid_;
     int fd_;
     size_t maxBytes_;
     const std::atomic<bool>* cancel_;
+    const OutputObserver& observer_;
     Clock::time_point deadline_;
     bool eof_ = false;
     std::string output_;
@@ -271,7 +347,8 @@ bool startProgram(const std::string& path, const std::vector<std::string>& args,
 }
 
 CapturedRun runCaptured(const std::string& path, const std::vector<std::string>& args,
-                        size_t maxBytes, int timeoutMs, const std::atomic<bool>* cancel)
+                        size_t maxBytes, int timeoutMs, const std::atomic<bool>* cancel,
+                        const OutputObserver& observer)
 {
     CapturedRun result;
     std::vector<char*> argv = buildArgv(path, args);
@@ -309,6 +386,6 @@ CapturedRun runCaptured(const std::string& path, const std::vector<std::string>&
         return result;
     }
     result.started = true;
-    Capture(pid, out[0], maxBytes, timeoutMs, cancel).run(result);
+    Capture(pid, out[0], maxBytes, timeoutMs, cancel, observer).run(result);
     return result;
 }

@@ -110,13 +110,7 @@ int finishConnect(SOCKET s, int timeoutMs)
         if (errno != WSAEINTR)
             return -1;
     }
-    int soError = 0;
-    socklen_t len = sizeof soError;
-    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &soError, &len) != 0)
-        return failFromErrno();
-    if (soError != 0)
-        return failWith(wsaFromErrno(soError));
-    return 0;
+    return sockConnectResult(s);
 }
 
 } // namespace
@@ -244,6 +238,17 @@ int sockConnectTimed(SOCKET s, const sockaddr_in* addr, int timeoutMs)
         sockSetNonBlocking(s, false);
     if (rc != 0)
         return failWith(wsaError);
+    return 0;
+}
+
+int sockConnectResult(SOCKET s)
+{
+    int soError = 0;
+    socklen_t len = sizeof soError;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &soError, &len) != 0)
+        return failFromErrno();
+    if (soError != 0)
+        return failWith(wsaFromErrno(soError));
     return 0;
 }
 

@@ -65,6 +65,10 @@ int sockSetRecvBuffer(SOCKET s, int bytes);
 int sockConnect(SOCKET s, const sockaddr_in* addr);
 // Connects and waits at most timeoutMs (then WSAETIMEDOUT); the socket keeps its mode.
 int sockConnectTimed(SOCKET s, const sockaddr_in* addr, int timeoutMs);
+// The outcome of a pending non-blocking connect once sockWait found the socket
+// writable: 0 when it connected, else -1 with the connect's own error.  Lets a caller
+// wait for a connect in slices of its own choosing.
+int sockConnectResult(SOCKET s);
 
 // Waits until the socket is readable (forWrite false) or writable (true):
 // 1 ready, 0 timed out, -1 failed.  timeoutMs < 0 waits without limit.

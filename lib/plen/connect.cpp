@@ -1,20 +1,23 @@
 // Connecting with retries by error class.
 #include "plen/plen.h"
+#include "plen/transfer.h"
 
 #include <cerrno>
 
 namespace {
 
-bool cancelled(const PLEN_HANDLE* ph)
-{
-    return ph->attr.cancel != nullptr && ph->attr.cancel->load() != 0;
-}
-
+// A non-blocking socket with keep-alive and the attributes' buffer sizes.
 SOCKET makeSocket(PLEN_HANDLE* ph)
 {
     SOCKET sd = sockOpenTcp();
     if (sd == INVALID_SOCKET)
         return sd;
+    if (utilSetNonBlockingSocket(sd) != 0) {
+        int error = errno;
+        utilCloseSocket(sd);
+        errno = error;
+        return INVALID_SOCKET;
+    }
     sockSetKeepAlive(sd, true);
     if (ph->attr.sndbuf != 0)
         sockSetSendBuffer(sd, ph->attr.sndbuf);
@@ -23,13 +26,39 @@ SOCKET makeSocket(PLEN_HANDLE* ph)
     return sd;
 }
 
+// Connects the non-blocking sd, waiting at most the handle's timeout in slices that
+// look at the stop flags: a blocking connect would wait the system's own time-out,
+// deaf to a stop.  0, or -1 with errno set.
+int connectSocket(PLEN_HANDLE* ph, SOCKET sd, const sockaddr_in* addr)
+{
+    if (sockConnect(sd, addr) == 0)
+        return 0;
+    if (errno != WSAEWOULDBLOCK)
+        return -1;
+    for (;;) {
+        switch (plenWaitReady(ph, sd, true)) {
+        case PlenWait::Ready:
+            return sockConnectResult(sd);
+        case PlenWait::TimedOut:
+            errno = WSAETIMEDOUT;
+            return -1;
+        case PlenWait::Stopped:
+            errno = WSAEINTR;
+            return -1;
+        case PlenWait::Failed:
+            if (!plenIgnorableError(errno))
+                return -1;
+        }
+    }
+}
+
 // Takes a freshly connected socket into the handle and shakes hands.
 bool adoptAndShakeHands(PLEN_HANDLE* ph, SOCKET sd)
 {
     {
         std::lock_guard<std::recursive_mutex> lock(ph->mutex);
         ph->sd = sd;
-        utilSetNonBlockingSocket(sd);
+        ph->recvPos = ph->recvEnd = 0;
         utilPeerAddr(sd, ph->peerAddr, sizeof ph->peerAddr);
         utilPeerName(sd, ph->host, sizeof ph->host);
         snprintf(ph->ident, sizeof ph->ident, "pid?@");
@@ -47,7 +76,7 @@ bool attempt(PLEN_HANDLE* ph, const sockaddr_in* addr)
         errno = error;
         return false;
     }
-    if (sockConnect(sd, addr) != 0) {
+    if (connectSocket(ph, sd, addr) != 0) {
         int error = errno;
         utilCloseSocket(sd);
         mlogMsg(ph->lp, plenErrorLevel(error) == PLEN_ERR_TRANSIENT ? MLOG_DEBUG : MLOG_ERR, "%s: connect: %s",
@@ -74,7 +103,7 @@ bool plenConnect(PLEN_HANDLE* ph)
         return false;
     }
     for (uint32_t attempts = 1;; ++attempts) {
-        if (cancelled(ph)) {
+        if (plenStopRequested(&ph->attr)) {
             errno = WSAEINTR;
             return false;
         }
@@ -82,7 +111,7 @@ bool plenConnect(PLEN_HANDLE* ph)
             errno = 0;
             return true;
         }
-        int error = errno;
+        int error = plenStopRequested(&ph->attr) ? WSAEINTR : errno;
         // A fatal failure keeps the socket of a failed handshake until plenClose.
         if (plenErrorLevel(error) > plenGetRetryLevel(ph)
             || (ph->attr.maxAttempts != 0 && attempts >= ph->attr.maxAttempts)) {
@@ -91,7 +120,7 @@ bool plenConnect(PLEN_HANDLE* ph)
         }
         ph->sd = utilCloseSocket(ph->sd);
         mlogMsg(ph->lp, MLOG_DEBUG, "%s: delay %lu msec", "plenConnect", static_cast<unsigned long>(ph->attr.retryDelay));
-        if (!plenDelay(ph->attr.retryDelay, ph->attr.cancel)) {
+        if (!plenDelay(ph->attr.retryDelay, &ph->attr)) {
             errno = WSAEINTR;
             return false;
         }

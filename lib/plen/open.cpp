@@ -7,7 +7,7 @@
 #include <new>
 
 const PLEN_ATTR PLEN_DEFAULT_ATTR = {
-    PLEN_DEFAULT_TIMEOUT, 0, 0, PLEN_DEFAULT_RETRY_LEVEL, 1, PLEN_DEFAULT_RETRY_DELAY, nullptr, 0, nullptr,
+    PLEN_DEFAULT_TIMEOUT, 0, 0, PLEN_DEFAULT_RETRY_LEVEL, 1, PLEN_DEFAULT_RETRY_DELAY, nullptr, 0, nullptr, nullptr,
 };
 
 namespace {
@@ -47,6 +47,7 @@ void plenInitHandle(PLEN_HANDLE* ph, const char* server, int port, const PLEN_AT
     ph->ident[0] = '\0';
     ph->traffic = nullptr;
     ph->trafficPath = nullptr;
+    ph->recvPos = ph->recvEnd = 0;
     const char* path = ph->attr.trafficLog;
     ph->attr.trafficLog = nullptr;
     if (path != nullptr)

@@ -9,6 +9,12 @@
 // Failures return FALSE (false), NULL or -1 and leave a Windows Sockets number in
 // errno, set last (10022 invalid argument, 10041 wrong protocol tag, 10054 connection
 // reset, 10060 timed out, ...); success of a transfer leaves errno 0.
+//
+// Stopping: every wait of the library (connecting, each socket read or write, the
+// pause between connection attempts) looks at the stop flags of the attributes at
+// least every PLEN_STOP_SLICE_MS milliseconds, so another thread can end any call
+// within a fraction of a second.  A call ended that way fails with errno 10004
+// (WSAEINTR, "Interrupted function call."), which no retry loop of the library retries.
 #pragma once
 
 #include <atomic>
@@ -26,6 +32,12 @@ inline constexpr uint32_t PLEN_MAXSIGLEN = 40;  // largest signature block accep
 inline constexpr int PLEN_PREAMBLE_LEN = 16;
 inline constexpr int PLEN_SIG_PREAMBLE_LEN = 8;
 inline constexpr int PLEN_HANDSHAKE_BUFLEN = 64;  // the server's reply must fit
+// Received bytes wait here until frames are cut from them.  A frame with a payload up
+// to PLEN_RECV_BUFLEN - 64 bytes is taken only once it has arrived whole, so a wait
+// that is cut short leaves the connection at the start of that frame.
+inline constexpr uint32_t PLEN_RECV_BUFLEN = 65536;
+// The longest a wait goes without looking at the stop flags.
+inline constexpr int PLEN_STOP_SLICE_MS = 50;
 
 inline constexpr int32_t PLEN_DEFAULT_TIMEOUT = 30000;  // also the least a handle holds
 inline constexpr int32_t PLEN_DEFAULT_RETRY_LEVEL = 2;
@@ -86,13 +98,17 @@ struct PLEN_ATTR {
     // Connection attempts plenConnect makes: interactive callers use 1, unattended
     // acquisition 0 (until it succeeds, fails fatally or is cancelled).
     uint32_t maxAttempts;
-    // When not NULL, another thread may set the flag (not 0) to make plenConnect stop
-    // retrying; it is looked at before each attempt and during the retry delay.
+    // Stop flags another thread may set; either may be NULL.  The caller's cancel flag
+    // stops at any value but 0, the break flag of the Wex handle that owns the
+    // connection (set by the Wex library itself) at the value 1.  Every wait looks at
+    // both (see the top of this file); a stopped call fails with errno 10004.  The
+    // flags must outlive every handle made with the attributes.
     const std::atomic<unsigned char>* cancel;
+    const std::atomic<unsigned char>* breakFlag;
 };
 
 // The defaults: 30000, 0, 0, 2, 1, 10000, no traffic log, attempts without limit, no
-// cancel flag.
+// stop flags.
 extern const PLEN_ATTR PLEN_DEFAULT_ATTR;
 
 // One client connection.
@@ -110,6 +126,11 @@ struct PLEN_HANDLE {
     int debug;                          // not 0: socket trouble at level 3 instead of 7
     FILE* traffic;                      // open traffic log, or NULL
     char* trafficPath;                  // the handle's copy of the traffic-log path
+    // Bytes received and not yet taken: recvBuf[recvPos, recvEnd).  Only the
+    // receiving thread touches them.
+    uint32_t recvPos;
+    uint32_t recvEnd;
+    alignas(8) uint8_t recvBuf[PLEN_RECV_BUFLEN];
 };
 
 // One frame in memory.  The payload points into the caller's buffer.
@@ -154,19 +175,25 @@ const char* plenAlertString(uint32_t code);
 // The code of a type-100 frame with a payload; -1 with errno 10022 otherwise.
 long plenAlertCode(const PLEN_FRAME* frame);
 
-// Sleeps ms milliseconds unless *cancel (may be NULL) becomes not 0 meanwhile, in
-// which case it returns early with false.
-bool plenDelay(int ms, const std::atomic<unsigned char>* cancel);
+// true when a stop flag of attr (may be NULL) is set: its cancel flag not 0 or its
+// break flag 1.
+bool plenStopRequested(const PLEN_ATTR* attr);
+// Sleeps ms milliseconds unless a stop flag of attr (may be NULL) is set before or
+// meanwhile, in which case it returns early with false.
+bool plenDelay(int ms, const PLEN_ATTR* attr);
 
 // --- connection ----------------------------------------------------------------------
 
 // A handle connected to server:port with the handshake done, or NULL with errno set.
-// A NULL server or a port of 0 or below gives errno 10022.
+// A NULL server or a port of 0 or below gives errno 10022; a stop flag of attr set
+// before or during the call gives 10004.
 PLEN_HANDLE* plenOpen(const char* server, int port, const PLEN_ATTR* attr, MLOG* lp, int debug);
 
 // Resolves the server and connects, retrying every retry delay while the error class
 // is not above the retry level, at most attr.maxAttempts times (0 = no limit) and until
-// attr.cancel is set (then errno 10004).  Runs the handshake.  true when connected.
+// a stop flag is set (then errno 10004).  Each attempt waits for the connection at most
+// the handle's timeout (then 10060).  Runs the handshake.  true when connected.
+// Resolving the name is the system's own wait and is not cut short by a stop.
 bool plenConnect(PLEN_HANDLE* ph);
 
 // Sends the handshake and applies the server's reply.  A reply of another type fails
@@ -189,11 +216,16 @@ bool plenSendEmptyMessage(PLEN_HANDLE* ph, uint32_t type);
 
 // Receives one frame; its payload is read into buf (size bytes).  A missing tag gives
 // 10041; a payload longer than size or a signature above PLEN_MAXSIGLEN gives 10022
-// and leaves the rest unread (the caller closes the connection).
+// and leaves the rest unread (the caller closes the connection).  A frame that fits
+// the receive buffer is taken only once it is whole: after a time-out (10060) or a
+// stop (10004) while it arrives, the next call starts on that frame again, so a
+// connection stopped between or inside frames can be read on.
 bool plenRecvFrame(PLEN_HANDLE* ph, PLEN_FRAME* frame, uint8_t* buf, uint32_t size);
 
 // Exactly count bytes from / to the connection, each wait at most the handle's
-// timeout (then 10060); a closed peer gives 10054.
+// timeout (then 10060); a closed peer gives 10054, a stop 10004.  Reading goes
+// through the handle's receive buffer: one receive call takes whatever has arrived,
+// up to the buffer's room.
 bool read_to(PLEN_HANDLE* ph, uint8_t* buf, size_t count);
 bool write_to(PLEN_HANDLE* ph, const uint8_t* buf, size_t count);
 

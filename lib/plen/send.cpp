@@ -27,7 +27,7 @@ bool write_to(PLEN_HANDLE* ph, const uint8_t* buf, size_t count)
         errno = WSAEINVAL;
         return false;
     }
-    auto sendSome = [&](size_t done, size_t left) { return sockSend(ph->sd, buf + done, left); };
+    auto sendSome = [&](size_t done) { return sockSend(ph->sd, buf + done, count - done); };
     switch (plenTransfer(ph, true, count, "write_to", "write", sendSome)) {
     case PlenTransferEnd::Done:
         return true;
@@ -35,6 +35,7 @@ bool write_to(PLEN_HANDLE* ph, const uint8_t* buf, size_t count)
         return writeFailed(ph, "select", WSAETIMEDOUT);
     case PlenTransferEnd::Closed:
         return writeFailed(ph, "write", WSAECONNRESET);
+    case PlenTransferEnd::Stopped:
     case PlenTransferEnd::Failed:
         break;
     }

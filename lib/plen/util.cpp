@@ -1,6 +1,9 @@
-// Error classes, the cancellable delay and the message level of socket trouble.
+// Error classes, the waits that a stop cuts short and the message level of socket
+// trouble.
 #include "plen/plen.h"
+#include "plen/transfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -28,18 +31,40 @@ bool plenIgnorableError(int error)
     return error == 11 || error == WSAEINTR || error == WSAEWOULDBLOCK;
 }
 
-bool plenDelay(int ms, const std::atomic<unsigned char>* cancel)
+bool plenStopRequested(const PLEN_ATTR* attr)
 {
-    // Short slices keep a cancelled wait from outliving its caller's patience.
-    constexpr int kSliceMs = 20;
+    return attr != nullptr
+           && ((attr->cancel != nullptr && attr->cancel->load() != 0)
+               || (attr->breakFlag != nullptr && attr->breakFlag->load() == 1));
+}
+
+bool plenDelay(int ms, const PLEN_ATTR* attr)
+{
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        if (cancel != nullptr && cancel->load() != 0)
+        if (plenStopRequested(attr))
             return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long>(left.count(), kSliceMs)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long>(left.count(), PLEN_STOP_SLICE_MS)));
+    }
+}
+
+PlenWait plenWaitReady(PLEN_HANDLE* ph, SOCKET sd, bool forWrite)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ph->attr.timeout);
+    for (;;) {
+        if (plenStopRequested(&ph->attr))
+            return PlenWait::Stopped;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        int ready = sockWait(sd, forWrite, static_cast<int>(std::clamp<long>(left.count(), 0, PLEN_STOP_SLICE_MS)));
+        if (ready > 0)
+            return PlenWait::Ready;
+        if (ready < 0)
+            return PlenWait::Failed;
+        if (left.count() <= PLEN_STOP_SLICE_MS)
+            return PlenWait::TimedOut;
     }
 }
 

@@ -17,7 +17,7 @@ const WexListKind kWexCnfList = {
 
 bool wexPlenRecvStreamCnfList(PLEN_HANDLE* ph, UTIL_LIST* list)
 {
-    return wexRecvRecordList(ph, list, kWexCnfList, nullptr);
+    return wexRecvRecordList(ph, list, kWexCnfList);
 }
 
 UTIL_LIST* wexRequestCnf(WEX_HANDLE* h)

@@ -9,12 +9,6 @@
 
 namespace {
 
-bool cancelled(PLEN_HANDLE* ph, const std::atomic<unsigned char>* breakFlag)
-{
-    return (breakFlag != nullptr && breakFlag->load() == 1)
-           || (ph->attr.cancel != nullptr && ph->attr.cancel->load() != 0);
-}
-
 bool fail(int error)
 {
     errno = error;
@@ -53,8 +47,7 @@ int takeListFrame(const PLEN_FRAME& f, UTIL_LIST* list, const WexListKind& kind,
 
 }  // namespace
 
-bool wexRecvRecordList(PLEN_HANDLE* ph, UTIL_LIST* list, const WexListKind& kind,
-                       const std::atomic<unsigned char>* breakFlag)
+bool wexRecvRecordList(PLEN_HANDLE* ph, UTIL_LIST* list, const WexListKind& kind)
 {
     if (ph == nullptr || list == nullptr)
         return fail(WSAEINVAL);
@@ -63,7 +56,7 @@ bool wexRecvRecordList(PLEN_HANDLE* ph, UTIL_LIST* list, const WexListKind& kind
     PLEN_FRAME frame{};
     auto noted = Clock::now();
     for (;;) {
-        if (cancelled(ph, breakFlag))
+        if (plenStopRequested(&ph->attr))
             return fail(WSAEINTR);
         if (!plenRecvFrame(ph, &frame, buf, kind.bufLen))
             return false;
@@ -91,7 +84,7 @@ UTIL_LIST* wexRequestList(WEX_HANDLE* h, const WexListKind& kind)
     const char* failed = nullptr;
     if (!plenSendEmptyMessage(h->ph, kind.requestType))
         failed = "plenSendEmptyMessage";
-    else if (!wexRecvRecordList(h->ph, list, kind, &h->breakFlag))
+    else if (!wexRecvRecordList(h->ph, list, kind))
         failed = kind.receiver;
     if (failed == nullptr)
         return list;

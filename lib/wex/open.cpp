@@ -21,10 +21,12 @@ void freeHandle(WEX_HANDLE* h)
 }
 
 // The handle's own copy of the attributes: the caller's traffic-log path may not
-// outlive the handle, which needs it again at every reconnection.
+// outlive the handle, which needs it again at every reconnection.  Every connection
+// of the handle stops at its break flag as well as at the caller's cancel flag.
 bool copyAttributes(WEX_HANDLE* h, const PLEN_ATTR* attr)
 {
     h->attr = attr != nullptr ? *attr : PLEN_DEFAULT_ATTR;
+    h->attr.breakFlag = &h->breakFlag;
     if (h->attr.trafficLog == nullptr)
         return true;
     h->trafficPath = strdup(h->attr.trafficLog);
@@ -88,6 +90,9 @@ WEX_HANDLE* wexConnect(const char* server, WEX_PARAMS* params)
     if (h != nullptr) {
         h->decompress = params->decompress;
         h->retryWait = params->retryWait;
+        h->maxReconnects = params->maxReconnects;
+        h->onReconnect = params->onReconnect;
+        h->reconnectContext = params->reconnectContext;
     }
     return h;
 }

@@ -17,7 +17,7 @@ const WexListKind kWexSohList = {
 
 bool wexPlenRecvStreamSohList(PLEN_HANDLE* ph, UTIL_LIST* list)
 {
-    return wexRecvRecordList(ph, list, kWexSohList, nullptr);
+    return wexRecvRecordList(ph, list, kWexSohList);
 }
 
 UTIL_LIST* wexRequestSoh(WEX_HANDLE* h)

@@ -14,30 +14,71 @@ const char* const kReadPrefix = "wexReadGenericTS:ReadNextFrame";
 // Outcomes of the steps below that end a read without a frame.
 enum Outcome { GOT_FRAME, FAILED, COMPLETE, BROKEN };
 
+// What has gone wrong in a row since the last packet of the read.
+struct Row {
+    int fruitless = 0;   // failures: lost connections, refused re-requests, alerts
+    uint32_t tries = 0;  // reconnection tries
+};
+
 bool broken(const WEX_HANDLE* h)
 {
-    return h->breakFlag.load() == 1;
+    return plenStopRequested(&h->attr);
 }
 
-// Waits the retry wait; false when the break flag cut it short.
+// Waits the retry wait; false when a stop cut it short.
 bool retryWait(WEX_HANDLE* h)
 {
-    return plenDelay(h->retryWait, &h->breakFlag);
+    return plenDelay(h->retryWait, &h->attr);
+}
+
+bool triesLeft(const WEX_HANDLE* h, const Row& row)
+{
+    const uint32_t limit = h->maxReconnects != 0 ? h->maxReconnects : h->attr.maxAttempts;
+    return limit == 0 || row.tries < limit;
 }
 
 // Gives up the connection after a failure with that error and waits before the next
 // try, leaving the error in errno.  True when the fruitless tries are used up.
-bool dropFailedConnection(WEX_HANDLE* h, int error, int* fruitless)
+bool dropFailedConnection(WEX_HANDLE* h, int error, Row& row)
 {
     h->ph = plenClose(h->ph);
     retryWait(h);
     errno = error;
-    return ++*fruitless >= WEX_MAX_FRUITLESS_TRIES;
+    return ++row.fruitless >= WEX_MAX_FRUITLESS_TRIES;
+}
+
+// One reconnection try's connection attempt, told to the caller first.
+PLEN_HANDLE* tryConnecting(WEX_HANDLE* h, Row& row)
+{
+    ++row.tries;
+    if (h->onReconnect != nullptr)
+        h->onReconnect(h->reconnectContext, h->server, h->port, row.tries);
+    wexLogMsg(h, MLOG_DEBUG, "contacting %s:%d", h->server, h->port);
+    PLEN_ATTR attr = h->attr;
+    attr.maxAttempts = 1;  // the tries are counted here, where the caller can hear of them
+    return plenOpen(h->server, h->port, &attr, h->lp, h->debug);
+}
+
+// Connection attempts spaced by the retry delay until one connects; false with errno
+// set when the tries run out, a failure is fatal or a stop comes.
+bool connectAgain(WEX_HANDLE* h, Row& row)
+{
+    for (;;) {
+        h->ph = tryConnecting(h, row);
+        if (h->ph != nullptr)
+            return true;
+        int error = errno;
+        if (!triesLeft(h, row) || plenErrorLevel(error) > h->attr.retryLevel
+            || !plenDelay(h->attr.retryDelay, &h->attr)) {
+            errno = error;
+            return false;
+        }
+    }
 }
 
 // Opens a new connection and asks again for the incomplete streams of the active
 // request, each from the point its last packet moved it to.
-Outcome reconnect(WEX_HANDLE* h, int* fruitless)
+Outcome reconnect(WEX_HANDLE* h, Row& row)
 {
     WEX_DATA_REQUEST copy;
     if (!wexCopyIncompleteRequest(&h->dreq, &copy))
@@ -47,13 +88,10 @@ Outcome reconnect(WEX_HANDLE* h, int* fruitless)
         wexClearDataRequest(&copy);
         return COMPLETE;
     }
-    PLEN_ATTR attr = h->attr;
-    attr.cancel = &h->breakFlag;
     Outcome outcome = FAILED;
-    while (!broken(h)) {
-        wexLogMsg(h, MLOG_DEBUG, "contacting %s:%d", h->server, h->port);
-        h->ph = plenOpen(h->server, h->port, &attr, h->lp, h->debug);
-        if (h->ph == nullptr) {
+    // errno holds the failure that cost the connection until a try replaces it.
+    while (!broken(h) && triesLeft(h, row)) {
+        if (!connectAgain(h, row)) {
             int error = errno;
             retryWait(h);
             errno = error;
@@ -70,7 +108,7 @@ Outcome reconnect(WEX_HANDLE* h, int* fruitless)
         int error = sent ? WSAECONNABORTED : errno;
         wexLogMsg(h, MLOG_INFO, "error sending request to %s: %s", plenPeerIdent(h->ph),
                   wsaErrorText(error));
-        if (dropFailedConnection(h, error, fruitless))
+        if (dropFailedConnection(h, error, row))
             break;
     }
     if (outcome == GOT_FRAME) {
@@ -85,22 +123,25 @@ Outcome reconnect(WEX_HANDLE* h, int* fruitless)
 }
 
 // Receives the next frame into the handle, reconnecting as needed.
-Outcome readNextFrame(WEX_HANDLE* h, int* fruitless)
+Outcome readNextFrame(WEX_HANDLE* h, Row& row)
 {
     for (;;) {
         if (broken(h))
             return BROKEN;
         if (h->ph == nullptr) {
-            Outcome o = reconnect(h, fruitless);
+            Outcome o = reconnect(h, row);
             if (o != GOT_FRAME)
                 return o;
             continue;
         }
         if (plenRecvFrame(h->ph, &h->frame, h->buf, WEX_FRAME_BUFLEN))
             return GOT_FRAME;
+        // A stop keeps the connection: a frame cut short waits whole for the next read.
+        if (broken(h))
+            return BROKEN;
         int error = errno;
         wexLogMsg(h, MLOG_ERR, "%s: %s: %s", plenPeerIdent(h->ph), kReadPrefix, wsaErrorText(error));
-        if (dropFailedConnection(h, error, fruitless))
+        if (dropFailedConnection(h, error, row))
             return FAILED;
     }
 }
@@ -262,9 +303,9 @@ WEX_GENERIC_TS* wexReadGenericTS(WEX_HANDLE* h, int* status)
         errno = WSAEINVAL;
         return nullptr;
     }
-    int fruitless = 0;
+    Row row;
     for (;;) {
-        Outcome o = readNextFrame(h, &fruitless);
+        Outcome o = readNextFrame(h, row);
         if (o != GOT_FRAME) {
             *status = o == BROKEN ? WEX_READ_BROKEN : o == COMPLETE ? WEX_READ_COMPLETE : WEX_READ_FAILED;
             if (o != FAILED)
@@ -272,10 +313,8 @@ WEX_GENERIC_TS* wexReadGenericTS(WEX_HANDLE* h, int* status)
             return nullptr;
         }
         const uint32_t type = h->frame.type;
-        if (type == WEX_TYPE_GENERIC_TS) {
-            fruitless = 0;
+        if (type == WEX_TYPE_GENERIC_TS)
             return takePacket(h, status);
-        }
         if (type == PLEN_TYPE_HEARTBEAT) {
             wexLogMsg(h, MLOG_DEBUG, "%s: %s: heartbeat", "wexReadGenericTS", plenPeerIdent(h->ph));
             continue;
@@ -295,7 +334,7 @@ WEX_GENERIC_TS* wexReadGenericTS(WEX_HANDLE* h, int* status)
             return nullptr;
         }
         retryWait(h);
-        if (++fruitless >= WEX_MAX_FRUITLESS_TRIES) {
+        if (++row.fruitless >= WEX_MAX_FRUITLESS_TRIES) {
             *status = WEX_READ_FAILED;
             errno = WSAECONNABORTED;
             return nullptr;

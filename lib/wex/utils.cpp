@@ -17,6 +17,9 @@ bool wexInitDefaultParams(WEX_PARAMS* params)
     params->logFlag = 0;
     params->decompress = 1;
     params->retryWait = WEX_RETRY_WAIT;
+    params->maxReconnects = 0;
+    params->onReconnect = nullptr;
+    params->reconnectContext = nullptr;
     return true;
 }
 

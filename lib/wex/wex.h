@@ -3,12 +3,19 @@
 // A client asks a Wex server for its state-of-health and configuration lists, sends
 // data requests (streams by name and time window) and reads generic time-series
 // packets, which leave the library decompressed and in host byte order.  Reading
-// reconnects after failures and asks again for what is still missing; another
-// thread can stop it with the handle's break flag.
+// reconnects after failures and asks again for what is still missing.
+//
+// Stopping: another thread stops a handle's work by setting its break flag to 1
+// (wexSetBreakFlag), or the work of every connection made with a set of parameters by
+// setting the cancel flag of their Plen attributes (params.attr.cancel) to any value
+// but 0.  Every wait (connecting, each socket read or write, the pauses between tries)
+// looks at both at least every PLEN_STOP_SLICE_MS (50) milliseconds, so the call in
+// progress ends within a fraction of a second: wexReadGenericTS with status
+// WEX_READ_BROKEN and errno 0, the other calls with their failure and errno 10004.
 //
 // Wire formats are big-endian.  Failures return false, NULL or -1 and leave a Windows
-// Sockets number in errno (10022 invalid argument or unusable data, 10045 not
-// supported, 10053 the server sent an alert, 10060 timed out, ...).
+// Sockets number in errno (10004 stopped, 10022 invalid argument or unusable data,
+// 10045 not supported, 10053 the server sent an alert, 10060 timed out, ...).
 #pragma once
 
 #include <atomic>
@@ -171,6 +178,13 @@ struct WEX_RECORD_ARRAY {
     };
 };
 
+// Told by wexReadGenericTS, on the reading thread, just before each reconnection try:
+// the server name and port the handle was opened with, and the try's number in the
+// current row of tries (1 for the first after a packet, or after the call began).
+// context is the caller's own pointer from the parameters.  It must return quickly
+// and must not use the handle; a window shows the news through a queued call.
+using WEX_RECONNECT_CALLBACK = void (*)(void* context, const char* server, int port, uint32_t attempt);
+
 struct WEX_PARAMS {
     int port;
     PLEN_ATTR attr;
@@ -179,6 +193,12 @@ struct WEX_PARAMS {
     MLOG log;        // untouched by the defaults
     int decompress;  // not 0: packets are returned decompressed, in host order
     int retryWait;   // ms after a connection error or an alert (WEX_RETRY_WAIT)
+    // Reconnection tries in a row after which wexReadGenericTS gives up with
+    // WEX_READ_FAILED; 0 (the default) = as many as attr.maxAttempts allows (0 there:
+    // without end, until a stop).  See wexReadGenericTS.
+    uint32_t maxReconnects;
+    WEX_RECONNECT_CALLBACK onReconnect;  // NULL (the default): nobody is told
+    void* reconnectContext;              // handed to onReconnect
 };
 
 // One connection to a Wex server with what reading needs.  One thread uses a handle;
@@ -200,7 +220,10 @@ struct WEX_HANDLE {
     WEX_GENERIC_TS* ts;     // decompressed, owns its data
     int decompress;
     int retryWait;
-    std::atomic<unsigned char> breakFlag;
+    uint32_t maxReconnects;              // from the parameters; 0 for wexOpenHandle
+    WEX_RECONNECT_CALLBACK onReconnect;  // likewise
+    void* reconnectContext;
+    std::atomic<unsigned char> breakFlag;  // 1: stop (attr.breakFlag points here)
 };
 
 // --- wire forms (pack) ---------------------------------------------------------------
@@ -246,8 +269,9 @@ const char* wexStreamStatusString(uint32_t status);
 
 // --- parameters, handles and packets (open, utils) -----------------------------------
 
-// Port 39136, the Plen defaults, debug 0, log flag 0, decompress 1, retry wait 5000.
-// false with errno 10022 for NULL.
+// Port 39136, the Plen defaults, debug 0, log flag 0, decompress 1, retry wait 5000,
+// no bound on reconnections and no reconnection callback.  false with errno 10022 for
+// NULL.
 bool wexInitDefaultParams(WEX_PARAMS* params);
 // An open handle to server (NULL = this machine) with params (NULL = defaults).
 WEX_HANDLE* wexConnect(const char* server, WEX_PARAMS* params);
@@ -292,10 +316,30 @@ bool wexSendDataRequest(WEX_HANDLE* h, const WEX_DATA_REQUEST* dreq, int* status
 
 // The next packet with *status 0, or NULL with status WEX_READ_COMPLETE (alert 2, or
 // no incomplete stream left to ask for after a reconnection), WEX_READ_FAILED or
-// WEX_READ_BROKEN (the break flag).  The packet belongs to the handle until the next
-// call.  Failures in a row with no packet between them end the read after
-// WEX_MAX_FRUITLESS_TRIES.
+// WEX_READ_BROKEN (a stop: the break flag, or the cancel flag of the attributes).  The
+// packet belongs to the handle until the next call.
+//
+// A lost connection is given up, and after the retry wait a new one is opened and
+// asked for the incomplete streams from where their last packets left them.  Each
+// reconnection try is one connection attempt (its wait at most the Plen timeout)
+// with, once connected, the re-request and its acknowledgment; onReconnect hears of
+// each try first, and failed connection attempts are spaced by the retry delay of the
+// attributes.  The read fails (WEX_READ_FAILED, errno the last failure's) when
+//   - maxReconnects tries in a row (attr.maxAttempts when that is 0; no limit when both
+//     are 0) have not brought a packet,
+//   - a connection attempt fails with an error class above the retry level,
+//   - WEX_MAX_FRUITLESS_TRIES failures in a row (lost connections, refused
+//     re-requests, alerts) have not brought a packet, or
+//   - a packet cannot be used (errno 10022 or 10045; reading on resumes after it).
+// A read that fails after trying to reconnect waits the retry wait before it returns;
+// the caller may call again, which starts a new row of tries.  With the default waits a server that refuses
+// (maxReconnects 3) fails the read 5 + 10 + 10 + 5 = 30 s after the connection was
+// lost; a server that stops answering is noticed after the Plen timeout (30 s).
 WEX_GENERIC_TS* wexReadGenericTS(WEX_HANDLE* h, int* status);
+// Stores value in the break flag (1 stops the handle's work, 0 lets it go on); safe
+// from any thread while another reads.  A read broken off may be taken up again once
+// the flag is 0: a frame it was receiving waits whole in the connection's buffer, and
+// a reconnection it was making starts anew.  Returns h.
 WEX_HANDLE* wexSetBreakFlag(WEX_HANDLE* h, unsigned char value);
 unsigned char wexGetBreakFlag(WEX_HANDLE* h);
 // Moves the packet's stream in the active request just past the packet.

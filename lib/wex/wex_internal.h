@@ -19,9 +19,7 @@ extern const WexListKind kWexSohList;
 extern const WexListKind kWexCnfList;
 
 // Receives record frames up to the end frame and appends the records to list.
-// Stops with errno 10004 when *breakFlag (may be NULL) or the connection's cancel
-// flag is set.
-bool wexRecvRecordList(PLEN_HANDLE* ph, UTIL_LIST* list, const WexListKind& kind,
-                       const std::atomic<unsigned char>* breakFlag);
+// Stops with errno 10004 when a stop flag of the connection is set.
+bool wexRecvRecordList(PLEN_HANDLE* ph, UTIL_LIST* list, const WexListKind& kind);
 UTIL_LIST* wexRequestList(WEX_HANDLE* h, const WexListKind& kind);
 WEX_RECORD_ARRAY* wexGetList(const char* server, WEX_PARAMS* params, const WexListKind& kind);

@@ -132,35 +132,67 @@ TEST(RunCaptured, EndsWithTheProgramWhenTheSystemReapsChildren)
     EXPECT_EQ(run.output, "done\n");
 }
 
-TEST(RunCaptured, KeepsTheFirstBytesWithoutBlockingTheProgram)
+TEST(RunCaptured, KeepsTheFirstBytesWithoutBlockingTheProgramAndShowsTheObserverAll)
 {
-    CapturedRun run = runCaptured(tool("head"), {"-c", "100000", "/dev/zero"}, 32000, 10000);
+    size_t observed = 0;
+    size_t chunks = 0;
+    CapturedRun run = runCaptured(tool("head"), {"-c", "100000", "/dev/zero"}, 32000, 10000, nullptr,
+                                  [&](std::string_view chunk) {
+                                      observed += chunk.size();
+                                      ++chunks;
+                                  });
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, std::string(32000, '\0'));
+    EXPECT_EQ(observed, 100000u);
+    EXPECT_GT(chunks, 1u);
+    EXPECT_EQ(run.stillRunning, nullptr);
 }
 
-TEST(RunCaptured, TimeOutAndCancelKillTheProgram)
+// Waits (at most 10 s) until a program left running has been reaped.
+bool reapedInTime(const std::shared_ptr<const std::atomic<bool>>& running)
 {
-    auto start = std::chrono::steady_clock::now();
-    CapturedRun slow = runCaptured(tool("sleep"), {"30"}, 100, 200);
+    for (int i = 0; i < 1000 && running->load(); ++i)
+        usleep(10000);
+    return !running->load();
+}
+
+TEST(RunCaptured, TimeOutAndCancelLeaveTheProgramRunningAndReapIt)
+{
+    ScratchFolder folder("ovu-process");
+    // The program writes again after the capture has closed its pipe: the write
+    // fails, it is not killed by it, and it goes on to leave its mark.
+    auto script = [&](const std::string& marker) {
+        return std::vector<std::string>{"-c", "echo early; sleep 2; echo late; touch " + marker};
+    };
+    const std::string timedOutMark = folder.file("timed-out");
+    CapturedRun slow = runCaptured(tool("sh"), script(timedOutMark), 100, 1000);
     EXPECT_TRUE(slow.started);
     EXPECT_TRUE(slow.timedOut);
     EXPECT_EQ(slow.exitStatus, -1);
+    EXPECT_EQ(slow.output, "early\n");
+    ASSERT_NE(slow.stillRunning, nullptr);
+    EXPECT_TRUE(slow.stillRunning->load());
 
     std::atomic<bool> cancel{false};
     std::thread canceller([&cancel] {
         usleep(100000);
         cancel = true;
     });
-    CapturedRun cancelled = runCaptured(tool("sleep"), {"30"}, 100, 30000, &cancel);
+    const std::string cancelledMark = folder.file("cancelled");
+    CapturedRun cancelled = runCaptured(tool("sh"), script(cancelledMark), 100, 30000, &cancel);
     canceller.join();
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_FALSE(cancelled.timedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_NE(cancelled.stillRunning, nullptr);
+
+    EXPECT_TRUE(reapedInTime(slow.stillRunning));
+    EXPECT_TRUE(reapedInTime(cancelled.stillRunning));
+    EXPECT_EQ(access(timedOutMark.c_str(), F_OK), 0);
+    EXPECT_EQ(access(cancelledMark.c_str(), F_OK), 0);
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD) << "a killed child was not reaped";
+    EXPECT_EQ(errno, ECHILD) << "a child left running was not reaped";
 }
 
 TEST(RunCaptured, MissingProgramIsNotStarted)

@@ -15,10 +15,12 @@
 #include "tests/support/big_endian.h"
 #include "tests/support/peer_sockets.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/stop_later.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
 
 std::vector<std::string> g_messages;
 void collect(const char* message) { g_messages.emplace_back(message); }
@@ -190,7 +192,8 @@ TEST_F(PlenPair, ReceivedFramesAreChecked)
             EXPECT_EQ(f.sigLen, 40u);
             EXPECT_EQ(Bytes(buf, buf + 4), four);
         }
-        // Whatever the receiver refused to read is still waiting: drain it.
+        // Whatever the receiver refused to take is still waiting: drop it.
+        h.recvPos = h.recvEnd = 0;
         uint8_t rest[128];
         while (::recv(h.sd, rest, sizeof rest, MSG_DONTWAIT) > 0) {
         }
@@ -201,7 +204,7 @@ TEST_F(PlenPair, ReceivedFramesAreChecked)
     uint8_t small[3];
     EXPECT_FALSE(plenRecvFrame(&h, &f, small, sizeof small));
     uint8_t next[4];
-    EXPECT_EQ(::recv(h.sd, next, 4, 0), 4);
+    EXPECT_TRUE(read_to(&h, next, sizeof next));
     EXPECT_EQ(Bytes(next, next + 4), four);
 }
 
@@ -221,6 +224,80 @@ TEST_F(PlenPair, QuietAndClosedPeers)
     EXPECT_EQ(errno, WSAECONNRESET);
     for (const auto& m : g_messages)
         EXPECT_EQ(m.find("IGNORED"), std::string::npos) << m;
+}
+
+// Frames reach the receiver in whatever pieces the writes and the socket make of
+// them; each comes out whole and in order, across refills of the receive buffer and
+// for a payload longer than the buffer too.
+TEST_F(PlenPair, FramesCutFromTheReceiveBuffer)
+{
+    std::vector<Bytes> payloads;
+    for (size_t len : {size_t(0), size_t(16), size_t(33000), size_t(PLEN_RECV_BUFLEN - 64),
+                       size_t(PLEN_RECV_BUFLEN - 63), size_t(PLEN_RECV_BUFLEN + 1000), size_t(5)})
+        payloads.emplace_back(len);
+    for (size_t i = 0; i < 300; ++i)
+        payloads.emplace_back(i * 37 % 2100);
+    Bytes stream;
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        for (size_t j = 0; j < payloads[i].size(); ++j)
+            payloads[i][j] = uint8_t(i * 7 + j);
+        Bytes f = frameBytes("PLEN", uint32_t(1000 + i), payloads[i], uint32_t(i % 5 == 0 ? 40 : 0));
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    std::thread writer([&] {
+        const size_t pieces[] = {1, 15, 3, 70000, 5000, 24, 100000};
+        for (size_t off = 0, k = 0; off < stream.size(); ++k) {
+            size_t n = std::min(pieces[k % std::size(pieces)], stream.size() - off);
+            ASSERT_EQ(::send(peer, stream.data() + off, n, 0), ssize_t(n));
+            off += n;
+        }
+    });
+    Bytes buf(PLEN_RECV_BUFLEN + 1000);
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        PLEN_FRAME f{};
+        ASSERT_TRUE(plenRecvFrame(&h, &f, buf.data(), uint32_t(buf.size()))) << "frame " << i;
+        EXPECT_EQ(f.type, 1000 + i);
+        EXPECT_EQ(f.sigLen, i % 5 == 0 ? 40u : 0u);
+        ASSERT_EQ(Bytes(buf.begin(), buf.begin() + f.len), payloads[i]) << "frame " << i;
+    }
+    writer.join();
+}
+
+// A stop set while a read or a write waits ends it within a second, long before the
+// 30 s timeout; a frame cut short stays whole for the next read.
+TEST_F(PlenPair, StopEndsWaitsAndKeepsTheFrameWhole)
+{
+    std::atomic<unsigned char> cancel{0};
+    h.attr.cancel = &cancel;
+    const Bytes payload(1000, 0x42);
+    const Bytes frame = frameBytes("PLEN", 1012, payload);
+    for (size_t said : {size_t(0), size_t(10), size_t(600), frame.size() - 1}) {
+        cancel = 0;
+        peerWrite(Bytes(frame.begin(), frame.begin() + long(said)));
+        Bytes buf(2000);
+        PLEN_FRAME f{};
+        StopLater stop(cancel, 1, 100ms);
+        errno = 0;
+        EXPECT_FALSE(plenRecvFrame(&h, &f, buf.data(), uint32_t(buf.size()))) << said;
+        EXPECT_LT(stop.sinceStop(), 1s) << said;
+        EXPECT_EQ(errno, WSAEINTR) << said;
+
+        cancel = 0;
+        peerWrite(Bytes(frame.begin() + long(said), frame.end()));
+        ASSERT_TRUE(plenRecvFrame(&h, &f, buf.data(), uint32_t(buf.size()))) << said;
+        EXPECT_EQ(Bytes(buf.begin(), buf.begin() + f.len), payload) << said;
+    }
+
+    // A write into a socket that the peer does not drain.
+    cancel = 0;
+    const Bytes chunk(65536, 1);
+    while (sockSend(h.sd, chunk.data(), chunk.size()) > 0) {
+    }
+    StopLater stop(cancel, 7, 100ms);  // any value but 0 stops
+    errno = 0;
+    EXPECT_FALSE(write_to(&h, chunk.data(), chunk.size()));
+    EXPECT_LT(stop.sinceStop(), 1s);
+    EXPECT_EQ(errno, WSAEINTR);
 }
 
 TEST_F(PlenPair, HandshakeReplies)
@@ -365,6 +442,68 @@ TEST(PlenOpen, WrongHandshakeTypeIsFatal)
     EXPECT_EQ(plenOpen("127.0.0.1", server.port(), &attr, nullptr, 0), nullptr);
     EXPECT_EQ(errno, WSAEPROTOTYPE);
     EXPECT_EQ(server.connectionCount(), 1);  // not retried
+}
+
+// A loopback listener whose queue is full, so that a further connection to it stays
+// pending as one to a server that does not answer would.
+class FullListener {
+public:
+    FullListener()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 0);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    ~FullListener()
+    {
+        ::close(filler_);
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1, filler_ = -1, port_ = 0;
+};
+
+// Every wait of opening a connection ends within a second of a stop, whichever flag
+// says it: the connect itself, the handshake with a server that never answers, and
+// the pause between attempts at a port that refuses, each with the default waits.
+TEST(PlenOpen, StopEndsEveryWaitOfOpening)
+{
+    FullListener full;
+    WexServerConfig cfg;
+    cfg.faults.silentFromConnection = 0;
+    WexServer silent(cfg);
+    ASSERT_TRUE(silent.start(0));
+    struct Case {
+        const char* what;
+        int port;
+    };
+    const Case cases[] = {
+        {"connection pending", full.port()},
+        {"handshake unanswered", silent.port()},
+        {"refused, between attempts", refusedLoopbackPort()},
+    };
+    for (const Case& c : cases) {
+        for (bool byBreakFlag : {false, true}) {
+            std::atomic<unsigned char> flag{0};
+            PLEN_ATTR attr = PLEN_DEFAULT_ATTR;  // unattended: attempts without limit
+            (byBreakFlag ? attr.breakFlag : attr.cancel) = &flag;
+            StopLater stop(flag, 1, 200ms);
+            errno = 0;
+            EXPECT_EQ(plenOpen("127.0.0.1", c.port, &attr, nullptr, 0), nullptr) << c.what;
+            EXPECT_LT(stop.sinceStop(), 1s) << c.what << (byBreakFlag ? " (break flag)" : " (cancel)");
+            EXPECT_EQ(errno, WSAEINTR) << c.what;
+        }
+    }
 }
 
 TEST(PlenOpen, RetriesStopAtTheLimitOrWhenCancelled)

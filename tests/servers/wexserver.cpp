@@ -388,6 +388,11 @@ std::vector<uint8_t> Session::frameBytes(const char* tag, uint32_t type, const s
 
 void Session::run()
 {
+    const int silentFrom = cfg_.faults.silentFromConnection;
+    if (silentFrom >= 0 && index_ >= silentFrom) {
+        closedWithin(INT32_MAX);
+        return;
+    }
     Frame f;
     while (!stopping() && recvFrame(f)) {
         switch (f.type) {
@@ -647,6 +652,13 @@ bool Session::packetFault(const StreamPlan& p, int64_t n)
     case P::Stall:
         closedWithin(INT32_MAX);
         return false;
+    case P::StallMidFrame: {
+        auto bytes = frameBytes("PLEN", kTimeSeries, packetPayload(p, n));
+        bytes.resize(bytes.size() / 2);
+        sendAll(bytes);
+        closedWithin(INT32_MAX);
+        return false;
+    }
     case P::Alert:
         sendU32(kAlert, faults.packetAlert);
         closedWithin(1000);

@@ -25,7 +25,9 @@ struct WexServerStream {
 // connection; faultConnection selects the connection (0-based in accept order,
 // -1 = every connection) that the packet faults apply to.
 struct WexServerFaults {
-    enum class Packet { None, Drop, Stall, Alert, Oversize, Truncated, WrongTag, ShortPayload, BadCount };
+    // Stall: nothing more is sent; StallMidFrame: half of the packet's frame, then
+    // nothing more.  Both keep the connection open until the client closes it.
+    enum class Packet { None, Drop, Stall, StallMidFrame, Alert, Oversize, Truncated, WrongTag, ShortPayload, BadCount };
     Packet packet = Packet::None;
     int afterPackets = 0;      // the fault replaces the packet with this 0-based number
     int faultConnection = 0;
@@ -44,6 +46,10 @@ struct WexServerFaults {
 
     uint32_t handshakeType = 1;           // type of the handshake reply
     std::vector<uint8_t> handshakeRaw;    // when set: the reply payload, verbatim
+
+    // Connections from this one on (0-based; -1 = none) are accepted and never
+    // answered, not even the handshake, until the client closes them.
+    int silentFromConnection = -1;
 };
 
 struct WexServerConfig {

@@ -28,17 +28,20 @@ const char* const kUsage =
     "  --life S              stop after S seconds in any case (default 3600)\n"
     "Faults:\n"
     "  --fault KIND:N        replace packet N (0-based) of a connection by a fault:\n"
-    "                        drop, stall, alert, oversize, truncated, wrongtag, short, badcount\n"
+    "                        drop, stall, midstall (half a frame, then silence), alert,\n"
+    "                        oversize, truncated, wrongtag, short, badcount\n"
     "  --fault-connection C  connection the packet fault applies to (default 0, -1 all)\n"
     "  --packet-alert CODE   alert code of the 'alert' fault (default 5)\n"
     "  --list-alert CODE     answer list queries with this alert (102: refusal frame)\n"
     "  --request-alert CODE  answer data requests with this alert ...\n"
     "  --request-alert-from C  ... from connection C on (default 0)\n"
+    "  --silent-from C       accept connection C and later ones, never answer them\n"
     "  --help                this text\n"
     "The server prints \"listening on 127.0.0.1:PORT\" once it is ready.\n";
 
 const std::map<std::string, WexServerFaults::Packet> kFaultKinds = {
     {"drop", WexServerFaults::Packet::Drop},         {"stall", WexServerFaults::Packet::Stall},
+    {"midstall", WexServerFaults::Packet::StallMidFrame},
     {"alert", WexServerFaults::Packet::Alert},       {"oversize", WexServerFaults::Packet::Oversize},
     {"truncated", WexServerFaults::Packet::Truncated}, {"wrongtag", WexServerFaults::Packet::WrongTag},
     {"short", WexServerFaults::Packet::ShortPayload}, {"badcount", WexServerFaults::Packet::BadCount},
@@ -96,6 +99,7 @@ int main(int argc, char** argv)
         else if (opt == "--list-alert") cfg.faults.listAlert = int(num);
         else if (opt == "--request-alert") cfg.faults.requestAlert = int(num);
         else if (opt == "--request-alert-from") cfg.faults.requestAlertFromConnection = int(num);
+        else if (opt == "--silent-from") cfg.faults.silentFromConnection = int(num);
         else return fail("unknown option " + opt);
     }
     if (cfg.packetSeconds <= 0 || cfg.heartbeatMs <= 0)

@@ -2,18 +2,23 @@
 // reconnection, lists and refusals.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "servers/wexserver.h"
 #include "tests/support/big_endian.h"
+#include "tests/support/stop_later.h"
 #include "wex/wex.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr double kBegin = 1700000000.0;  // the server's data: one minute from here
 constexpr double kEnd = kBegin + 60.0;
@@ -443,6 +448,174 @@ TEST_F(WexClient, BreakFlagStopsEndlessReconnecting)
     watchdog.join();
     EXPECT_EQ(status, WEX_READ_BROKEN);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Waits, a little at a time, until ready() holds; false after about five seconds.
+template <typename Ready>
+bool eventually(Ready ready)
+{
+    for (int i = 0; i < 500 && !ready(); ++i)
+        std::this_thread::sleep_for(10ms);
+    return ready();
+}
+
+// A whole retrieval on a thread of its own, as the tap and the display run one:
+// request, then read until the read stops.  The handle is published once the server
+// has acknowledged, so that a stop can set its break flag.
+class Retrieval {
+public:
+    Retrieval(WEX_PARAMS params, const char* spec)
+        : params_(params)
+        , thread_([this, spec] { run(spec); })
+    {
+    }
+    ~Retrieval() { join(); }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    std::atomic<WEX_HANDLE*> handle{nullptr};
+    std::atomic<int> packets{0};
+    std::atomic<bool> initiated{false};
+    int status = -1;  // of the last read; -1 when the request failed
+    int error = 0;    // errno after the request or the last read
+
+private:
+    void run(const char* spec)
+    {
+        WEX_DATA_REQUEST* dreq = wexAllocSimpleDataRequest(kBegin, kEnd, spec);
+        WEX_HANDLE* h = wexInitiateDataRequest("127.0.0.1", &params_, dreq);
+        error = errno;
+        wexFreeDataRequest(dreq);
+        handle = h;
+        initiated = true;
+        while (h != nullptr && wexReadGenericTS(h, &status) != nullptr)
+            ++packets;
+        error = errno;
+        handle = nullptr;
+        wexClose(h);
+    }
+
+    WEX_PARAMS params_;
+    std::thread thread_;
+};
+
+// A stop ends a retrieval within a second wherever it waits, with the default waits
+// of 30 s for a reply and 10 s between connection attempts: the thread doing the
+// whole read loop is joined within a second of the stop.  The break flag reaches a
+// handle once there is one; the cancel flag of the parameters reaches every wait.
+TEST_F(WexClient, StopEndsTheRetrievalWhereverItWaits)
+{
+    using P = WexServerFaults::Packet;
+    enum class Then { Wait, StopServer };
+    struct Case {
+        const char* what;
+        P packet;
+        int silentFrom;
+        Then then;  // once three packets have arrived, or at once without packets
+    };
+    const Case cases[] = {
+        {"silent server, before any acknowledgment", P::None, 0, Then::Wait},
+        {"stalled after some packets", P::Stall, -1, Then::Wait},
+        {"stalled in the middle of a frame", P::StallMidFrame, -1, Then::Wait},
+        {"silent when reconnecting", P::Drop, 1, Then::Wait},
+        {"refusing when reconnecting", P::Stall, -1, Then::StopServer},
+    };
+    for (const Case& c : cases) {
+        for (bool byBreakFlag : {false, true}) {
+            const bool beforeHandle = c.silentFrom == 0;
+            if (byBreakFlag && beforeHandle)
+                continue;  // no handle yet whose flag could be set
+            SCOPED_TRACE(std::string(c.what) + (byBreakFlag ? ", break flag" : ", cancel flag"));
+            WexServerConfig cfg = baseConfig();
+            cfg.faults.packet = c.packet;
+            cfg.faults.afterPackets = 3;
+            cfg.faults.silentFromConnection = c.silentFrom;
+            serve(cfg);
+            params.attr = PLEN_DEFAULT_ATTR;
+            params.retryWait = 10;  // reconnection starts at once, then waits as it would
+            std::atomic<unsigned char> cancel{0};
+            params.attr.cancel = &cancel;
+            Retrieval run(params, "DEMO1.BHZ");
+            if (!beforeHandle) {
+                ASSERT_TRUE(eventually([&] { return run.packets >= 3; }));
+                if (c.then == Then::StopServer)
+                    server.reset();
+            }
+            auto stopNow = [&] {
+                if (byBreakFlag)
+                    wexSetBreakFlag(run.handle, 1);
+                else
+                    cancel = 1;
+            };
+            StopLater stop(stopNow, 300ms);
+            run.join();
+            EXPECT_LT(stop.sinceStop(), 1s);
+            if (beforeHandle) {
+                EXPECT_EQ(run.error, WSAEINTR);
+            } else {
+                EXPECT_EQ(run.status, WEX_READ_BROKEN);
+                EXPECT_EQ(run.error, 0);
+            }
+            server.reset();
+        }
+    }
+}
+
+// What the tap asks for: a bounded number of reconnection tries in a row, each told
+// to the caller first, then a failed read; reading again starts a new row.
+TEST_F(WexClient, BoundedReconnectionTellsEachTryThenFails)
+{
+    WexServerConfig cfg = baseConfig();
+    cfg.faults.packet = WexServerFaults::Packet::Stall;
+    cfg.faults.afterPackets = 3;
+    serve(cfg);
+    const int port = server->port();
+    struct Told {
+        std::string server;
+        int port;
+        uint32_t attempt;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::vector<Told> told;
+    params.maxReconnects = 3;
+    params.attr.maxAttempts = 0;  // the bound alone ends the tries
+    params.attr.retryDelay = 50;
+    params.onReconnect = [](void* context, const char* name, int p, uint32_t attempt) {
+        static_cast<std::vector<Told>*>(context)->push_back({name, p, attempt, std::chrono::steady_clock::now()});
+    };
+    params.reconnectContext = &told;
+    h = request(kBegin, kBegin + 40, "DEMO1.BHZ+DEMO1.BHN");
+    ASSERT_NE(h, nullptr);
+    Received got;
+    EXPECT_EQ(readAll(got, 3), WEX_READ_PACKET);
+    server.reset();  // the server dies: its port refuses from now on
+    EXPECT_TRUE(told.empty());
+    int status = -1;
+    errno = 0;
+    EXPECT_EQ(wexReadGenericTS(h, &status), nullptr);
+    EXPECT_EQ(status, WEX_READ_FAILED);
+    EXPECT_EQ(errno, WSAECONNREFUSED);
+    ASSERT_EQ(told.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(told[i].server, "127.0.0.1");
+        EXPECT_EQ(told[i].port, port);
+        EXPECT_EQ(told[i].attempt, i + 1);
+        if (i > 0) {
+            EXPECT_GE(told[i].at - told[i - 1].at, 50ms);  // spaced by the retry delay
+        }
+    }
+
+    // Retry: the server is back, a new row of tries starts and nothing is lost.
+    server = std::make_unique<WexServer>(baseConfig());
+    ASSERT_TRUE(server->start(port));
+    EXPECT_EQ(readAll(got), WEX_READ_COMPLETE);
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[3].attempt, 1u);
+    expectExactly(got, "DEMO1.BHZ", kBegin, kBegin + 40);
+    expectExactly(got, "DEMO1.BHN", kBegin, kBegin + 40);
 }
 
 TEST_F(WexClient, Lists)
