@@ -254,7 +254,7 @@ private:
     CTextLabel* m_timeReadout = nullptr;
     CTextLabel* m_ampReadout = nullptr;
     CDisplayList m_display;
-    int m_traceAreaLeft = 100;
+    int m_traceAreaLeft = kLabelColumnWidth;
     int m_traceAreaRight = 0;
     int m_filterIndex = -1;
     DataViewMouseState m_mouse;

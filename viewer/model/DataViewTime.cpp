@@ -82,7 +82,7 @@ std::int64_t TickStep(double windowLength)
 
 double TimeAtColumn(const DataViewWindow& w, int x, int divisor)
 {
-    return w.windowStart + (x - 100) * (w.windowEnd - w.windowStart) / divisor;
+    return w.windowStart + (x - kLabelColumnWidth) * (w.windowEnd - w.windowStart) / divisor;
 }
 
 std::int64_t ClampToInt64(double v)

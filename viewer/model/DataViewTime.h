@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Width of the data view's label column, x 0 to 99, left of the trace area; the
+// time axis, the zoom bands and the crosshair keep their own offsets from its edge.
+inline constexpr int kLabelColumnWidth = 100;
+
 // The value that marks a window or data-range end as "not set".
 inline constexpr double kUnsetTime = -1.0;
 
