@@ -4,7 +4,6 @@
 
 #include "controls/ReportList.h"
 #include "controls/WaitCursor.h"
-#include "platform/profile.h"
 #include "tap/SelectChannelsDlg.h"
 #include "tap/TapDlgShared.h"
 #include "tap/engine/MatchWildcard.h"
@@ -13,14 +12,9 @@
 #include <QLabel>
 #include <QTreeWidgetItem>
 #include <algorithm>
-#include <cstdlib>
 #include <span>
 
 namespace {
-
-constexpr const char* kColumnsSection = "Columns Width";
-constexpr const char* kColumnsKey = "Width";
-constexpr unsigned kColumnsTextRoom = 128;
 
 // Double clicks this close to the left edge hit the check box, not the row.
 constexpr int kDblClickMinX = 15;
@@ -305,22 +299,17 @@ void CTapDlg::SizeColumns()
 
 void CTapDlg::SaveColumnWidths() const
 {
-    QStringList widths;
+    std::vector<int> widths;
     for (int c = 0; c < ChannelColumnCount(); ++c)
-        widths << QString::number(m_channelList->columnWidth(c));
-    const std::string text = widths.join(QLatin1Char(',')).left(kColumnsTextRoom - 1).toStdString();
-    profileWriteString(kColumnsSection, kColumnsKey, text.c_str(), m_iniPath.c_str());
+        widths.push_back(m_channelList->columnWidth(c));
+    ::SaveColumnWidths(widths, m_iniPath);
 }
 
 void CTapDlg::LoadColumnWidths()
 {
-    const QString text = ToQt(ReadSettingText(kColumnsSection, kColumnsKey, "", kColumnsTextRoom, m_iniPath));
-    if (text.isEmpty())
-        return;
-    const QStringList widths = text.split(QLatin1Char(','));
-    for (int c = 0; c < ChannelColumnCount() && c < widths.size(); ++c) {
-        const int width = std::atoi(widths[c].toLatin1().constData());
-        if (width > 0)
-            m_channelList->setColumnWidth(c, width);
+    const std::vector<int> widths = ::LoadColumnWidths(ChannelColumnCount(), m_iniPath);
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+        if (widths[c] > 0)
+            m_channelList->setColumnWidth(c, widths[c]);
     }
 }

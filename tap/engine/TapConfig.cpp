@@ -2,6 +2,7 @@
 
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,10 @@ namespace {
 
 // Room for the texts of this section.
 constexpr unsigned kConfigTextRoom = 4096;
+
+constexpr const char* kColumnsSection = "Columns Width";
+constexpr const char* kColumnsKey = "Width";
+constexpr unsigned kColumnsTextRoom = 128;
 
 std::string ReadConfigText(const char* key, const char* def, const std::string& iniPath)
 {
@@ -90,4 +95,32 @@ void SaveTimes(double begin, double end, const std::string& iniPath)
     WriteWholeSeconds(batch, "TIMEEND", end);
     WriteWholeSeconds(batch, "TIMEBEG", begin);
     batch.commit();
+}
+
+std::vector<int> LoadColumnWidths(int count, const std::string& iniPath)
+{
+    const std::string text = ReadSettingText(kColumnsSection, kColumnsKey, "", kColumnsTextRoom, iniPath);
+    std::vector<int> widths;
+    if (text.empty())
+        return widths;
+    for (std::string::size_type at = 0; static_cast<int>(widths.size()) < count; ++at) {
+        const std::string::size_type comma = text.find(',', at);
+        widths.push_back(std::atoi(text.substr(at, comma - at).c_str()));
+        if (comma == std::string::npos)
+            break;
+        at = comma;
+    }
+    return widths;
+}
+
+void SaveColumnWidths(const std::vector<int>& widths, const std::string& iniPath)
+{
+    std::string text;
+    for (const int width : widths) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(width);
+    }
+    text.resize(std::min<std::size_t>(text.size(), kColumnsTextRoom - 1));
+    profileWriteString(kColumnsSection, kColumnsKey, text.c_str(), iniPath.c_str());
 }

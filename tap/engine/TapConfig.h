@@ -8,6 +8,7 @@
 #include "tap/engine/TapTraits.h"
 
 #include <string>
+#include <vector>
 
 inline constexpr const char* kTapConfigSection = "-CONFIG-";
 inline constexpr const char* kTapDefaultServer = "localhost";
@@ -52,3 +53,11 @@ TapTimeWindow LoadTimeWindow(const std::string& iniPath);
 // Writes TIMEEND, then TIMEBEG, as whole seconds (the fraction cut off) when both
 // are at least 0; otherwise writes nothing.
 void SaveTimes(double begin, double end, const std::string& iniPath);
+
+// The widths of the channel list's columns as the user left them: "Columns Width",
+// Width, comma-separated.  At most count of them, each as the C library's decimal
+// conversion reads it; none when the key is missing or empty.
+std::vector<int> LoadColumnWidths(int count, const std::string& iniPath);
+
+// Writes the widths, comma-separated, cut to what the key holds.
+void SaveColumnWidths(const std::vector<int>& widths, const std::string& iniPath);

@@ -202,10 +202,16 @@ int QueryWexConfig(CStationList& catalogue, const TapServer& server)
     WEX_RECORD_ARRAY* list = wexGetCnfList(server.name.c_str(), &params);
     if (list == nullptr)
         return 0;
+    ApplyWexConfig(catalogue, *list);
+    wexFreeRecordArray(list);
+    return 1;
+}
 
+void ApplyWexConfig(CStationList& catalogue, const WEX_RECORD_ARRAY& cnfList)
+{
     StationMap fresh;
-    for (uint32_t i = 0; i < list->count; ++i) {
-        const WEX_CNF& record = list->cnf[i];
+    for (uint32_t i = 0; i < cnfList.count; ++i) {
+        const WEX_CNF& record = cnfList.cnf[i];
         if (!HasSafeNames(record.name))
             continue;
         const double interval = wexSampleInterval(record.factor, record.multiplier);
@@ -213,9 +219,7 @@ int QueryWexConfig(CStationList& catalogue, const TapServer& server)
         const double rate = interval > 0 ? 1.0 / interval : 0.0;
         CStationList::AddChannelTo(fresh, record.name.sta, record.name.chan, LocationOf(record.name), rate);
     }
-    wexFreeRecordArray(list);
     catalogue.stations.swap(fresh);
-    return 1;
 }
 
 int QueryWexTimes(CStationList& catalogue, const TapServer& server)
@@ -224,8 +228,15 @@ int QueryWexTimes(CStationList& catalogue, const TapServer& server)
     WEX_RECORD_ARRAY* list = wexGetSohList(server.name.c_str(), &params);
     if (list == nullptr)
         return 0;
-    for (uint32_t i = 0; i < list->count; ++i) {
-        const WEX_SOH& record = list->soh[i];
+    ApplyWexTimes(catalogue, *list);
+    wexFreeRecordArray(list);
+    return 1;
+}
+
+void ApplyWexTimes(CStationList& catalogue, const WEX_RECORD_ARRAY& sohList)
+{
+    for (uint32_t i = 0; i < sohList.count; ++i) {
+        const WEX_SOH& record = sohList.soh[i];
         CStation* station = catalogue.FindStation(record.name.sta);
         CChannel* channel = station ? station->FindChannel(record.name.chan, LocationOf(record.name)) : nullptr;
         if (channel != nullptr) {
@@ -233,8 +244,6 @@ int QueryWexTimes(CStationList& catalogue, const TapServer& server)
             channel->end = record.newest;
         }
     }
-    wexFreeRecordArray(list);
-    return 1;
 }
 
 bool CWexProtocol::QueryConfig(CStationList& catalogue, const TapServer& server)

@@ -8,6 +8,7 @@
 #include <functional>
 
 struct WEX_PARAMS;
+struct WEX_RECORD_ARRAY;
 
 // Replaces the catalogue with the server's configuration list.  Records whose names
 // are not safe are left out.  On failure the catalogue stays as it was.  1 when the
@@ -18,6 +19,14 @@ int QueryWexConfig(CStationList& catalogue, const TapServer& server);
 // Sets begin and end of the channels the server's state-of-health list names.  1 when
 // the list arrived, else 0 (the caller beeps); the catalogue is unchanged then.
 int QueryWexTimes(CStationList& catalogue, const TapServer& server);
+
+// The catalogue a configuration list gives: its stations and channels in the list's
+// order, each stream once, records whose names are not safe left out.
+void ApplyWexConfig(CStationList& catalogue, const WEX_RECORD_ARRAY& cnfList);
+
+// Sets the time spans a state-of-health list gives to the channels the catalogue
+// holds; records of other streams change nothing.
+void ApplyWexTimes(CStationList& catalogue, const WEX_RECORD_ARRAY& sohList);
 
 class CWexProtocol : public TapProtocol {
 public:
