@@ -28,6 +28,20 @@ WEX_PARAMS QueryParams(const TapServer& server)
     return params;
 }
 
+// One list from the server, applied to the catalogue.  1 when the list arrived.
+int QueryList(CStationList& catalogue, const TapServer& server,
+              WEX_RECORD_ARRAY* (*getList)(const char*, WEX_PARAMS*),
+              void (*apply)(CStationList&, const WEX_RECORD_ARRAY&))
+{
+    WEX_PARAMS params = QueryParams(server);
+    WEX_RECORD_ARRAY* list = getList(server.name.c_str(), &params);
+    if (list == nullptr)
+        return 0;
+    apply(catalogue, *list);
+    wexFreeRecordArray(list);
+    return 1;
+}
+
 // A configuration record is taken only when its names are safe to use as file
 // names, request parts and settings keys.
 bool HasSafeNames(const WEX_STREAM_NAME& name)
@@ -198,13 +212,7 @@ private:
 
 int QueryWexConfig(CStationList& catalogue, const TapServer& server)
 {
-    WEX_PARAMS params = QueryParams(server);
-    WEX_RECORD_ARRAY* list = wexGetCnfList(server.name.c_str(), &params);
-    if (list == nullptr)
-        return 0;
-    ApplyWexConfig(catalogue, *list);
-    wexFreeRecordArray(list);
-    return 1;
+    return QueryList(catalogue, server, wexGetCnfList, ApplyWexConfig);
 }
 
 void ApplyWexConfig(CStationList& catalogue, const WEX_RECORD_ARRAY& cnfList)
@@ -224,13 +232,7 @@ void ApplyWexConfig(CStationList& catalogue, const WEX_RECORD_ARRAY& cnfList)
 
 int QueryWexTimes(CStationList& catalogue, const TapServer& server)
 {
-    WEX_PARAMS params = QueryParams(server);
-    WEX_RECORD_ARRAY* list = wexGetSohList(server.name.c_str(), &params);
-    if (list == nullptr)
-        return 0;
-    ApplyWexTimes(catalogue, *list);
-    wexFreeRecordArray(list);
-    return 1;
+    return QueryList(catalogue, server, wexGetSohList, ApplyWexTimes);
 }
 
 void ApplyWexTimes(CStationList& catalogue, const WEX_RECORD_ARRAY& sohList)

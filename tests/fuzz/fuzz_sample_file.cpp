@@ -24,9 +24,9 @@ namespace {
 // The table's folder, current while the target runs, with a folder "sub" in it.
 const std::string& tableFolder()
 {
-    static const ScratchFolder folder("fuzz_sample_file");
     static const std::string path = [] {
-        if (folder.path().empty() || ::chdir(folder.path().c_str()) != 0)
+        const ScratchFolder& folder = programScratchFolder("fuzz_sample_file");
+        if (::chdir(folder.path().c_str()) != 0)
             std::abort();
         std::filesystem::create_directory("sub");
         return folder.path();

@@ -23,10 +23,7 @@ namespace {
 
 const std::string& settingsPath()
 {
-    static const ScratchFolder folder("fuzz_tap_catalogue");
-    static const std::string path = folder.file("Quellor.ini");
-    if (folder.path().empty())
-        std::abort();
+    static const std::string path = programScratchFolder("fuzz_tap_catalogue").file("Quellor.ini");
     return path;
 }
 

@@ -17,10 +17,7 @@ namespace {
 
 const std::string& settingsPath()
 {
-    static const ScratchFolder folder("fuzz_tap_settings");
-    static const std::string path = folder.file("Quellor.ini");
-    if (folder.path().empty())
-        std::abort();
+    static const std::string path = programScratchFolder("fuzz_tap_settings").file("Quellor.ini");
     return path;
 }
 

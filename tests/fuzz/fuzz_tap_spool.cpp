@@ -24,10 +24,7 @@ namespace {
 
 const ScratchFolder& folder()
 {
-    static const ScratchFolder scratch("fuzz_tap_spool");
-    if (scratch.path().empty())
-        std::abort();
-    return scratch;
+    return programScratchFolder("fuzz_tap_spool");
 }
 
 struct Stream {

@@ -18,10 +18,7 @@ namespace {
 
 const std::string& settingsPath()
 {
-    static const ScratchFolder folder("fuzz_viewer_settings");
-    static const std::string path = folder.file("lorvane.ini");
-    if (folder.path().empty())
-        std::abort();
+    static const std::string path = programScratchFolder("fuzz_viewer_settings").file("lorvane.ini");
     return path;
 }
 

@@ -34,6 +34,17 @@ private:
     std::string path_;
 };
 
+// The one scratch folder of a program that runs many inputs in one process (a fuzz
+// target): made at the first call, named by that call's prefix, gone when the
+// program ends; the program stops when the folder cannot be made.
+inline const ScratchFolder& programScratchFolder(std::string_view prefix)
+{
+    static const ScratchFolder folder(prefix);
+    if (folder.path().empty())
+        std::abort();
+    return folder;
+}
+
 // The bytes of the file; "" when it cannot be read.
 inline std::string fileContents(const std::string& path)
 {
