@@ -116,10 +116,10 @@ protected:
         profileWriteString("-CONFIG-", "PORT", std::to_string(server->port()).c_str(), ini.c_str());
     }
 
-    void Open()
+    void Open(const TapTraits& traits = kQuellorTraits)
     {
         protocol.adjustParams = QuickParams;
-        dlg = std::make_unique<CTapDlg>(kQuellorTraits, protocol, ini);
+        dlg = std::make_unique<CTapDlg>(traits, protocol, ini);
         dlg->show();
         stations = dlg->findChild<CReportList*>("1000");
         channels = dlg->findChild<CReportList*>("1001");
@@ -677,3 +677,44 @@ TEST_F(TapDialog, RightClicksInTheListsToggleBoxesAndOpenNoMenu)
     }
     EXPECT_TRUE(menus.isEmpty()) << menus.join(", ").toStdString();
 }
+
+TEST_F(TapDialog, AnotherTapsTraitsGiveItsCaptionPortColumnsAndCatalogueKeys)
+{
+    static constexpr TapColumn kColumns[] = {
+        {"Station", 0.1, ChannelColumn::Station}, {"Channels", 0.15, ChannelColumn::Channel},
+        {"Samp./sec.", 0.15, ChannelColumn::Rate}, {"Tbeg.", 0.325, ChannelColumn::Begin},
+        {"Tend.", 0.325, ChannelColumn::End},
+    };
+    TapTraits traits = kQuellorTraits;
+    traits.caption = "Pellith";
+    traits.defaultPort = 14002;
+    traits.minPort = 0;
+    traits.maxPort = 32000;
+    traits.optionsCaption = "Pellith Configuration";
+    traits.locationCodes = false;
+    traits.channelColumns = kColumns;
+    writeFileContents(ini, "[-STATIONS-]\nN=1\nSTATION0=ABC\n[ABC]\nN=1\nSelected=1\nCH0=BHZ\nCH0.SpS=40\n"
+                           "CH0.LCODE=00\nCH0.Selected=1\n");
+    Open(traits);
+
+    EXPECT_EQ(dlg->windowTitle(), "Pellith");
+    EXPECT_EQ(dlg->Settings().port, 14002);
+    ASSERT_EQ(channels->columnCount(), 5);
+    EXPECT_EQ(channels->headerItem()->text(2), "Samp./sec.");
+    // Without location codes a channel is its code alone, whatever the file holds.
+    EXPECT_EQ(Rows(channels), QStringList({"ABC|BHZ|40.000 [x]"}));
+
+    WhenDialogOpens([](QDialog* options) {
+        EXPECT_EQ(options->windowTitle(), "Pellith Configuration");
+        auto* port = options->findChild<QLineEdit*>("1013");
+        port->setText("32000");
+        options->accept();
+    });
+    Click(Button("1011"));
+    EXPECT_EQ(dlg->Settings().port, 32000);
+
+    dlg->OnExit();
+    EXPECT_EQ(Setting("ABC", "CH0.LCODE"), "00") << "keys the tap does not use stay as they were";
+    EXPECT_EQ(Setting("ABC", "CH0"), "BHZ");
+}
+
