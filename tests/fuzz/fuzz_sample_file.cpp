@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -21,18 +22,34 @@
 
 namespace {
 
-// The table's folder, current while the target runs, with a folder "sub" in it.
-const std::string& tableFolder()
-{
-    static const std::string path = [] {
-        const ScratchFolder& folder = programScratchFolder("fuzz_sample_file");
-        if (::chdir(folder.path().c_str()) != 0)
+// The table's folder, with a folder "sub" in it, current while one input runs (the
+// viewer makes the table's folder current); the folder the run started in comes
+// back after each input, where libFuzzer finds its corpus by relative paths.
+class InTableFolder {
+public:
+    InTableFolder()
+        : m_start(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        static const std::string folder = [] {
+            const std::string path = programScratchFolder("fuzz_sample_file").path();
+            std::filesystem::create_directory(path + "/sub");
+            return path;
+        }();
+        if (m_start < 0 || ::chdir(folder.c_str()) != 0)
             std::abort();
-        std::filesystem::create_directory("sub");
-        return folder.path();
-    }();
-    return path;
-}
+    }
+    ~InTableFolder()
+    {
+        if (::fchdir(m_start) != 0)
+            std::abort();
+        ::close(m_start);
+    }
+    InTableFolder(const InTableFolder&) = delete;
+    InTableFolder& operator=(const InTableFolder&) = delete;
+
+private:
+    int m_start;
+};
 
 // Directories and names as tables write them, with blanks where readers strip them;
 // the file names never leave the table's folder.
@@ -92,7 +109,7 @@ void walkSegment(CWfdiscSegment& segment, const std::string& bytes, FuzzedDataPr
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    tableFolder();
+    const InTableFolder inTableFolder;
     FuzzedDataProvider in(data, size);
     const std::string bytes = in.ConsumeRandomLengthString(2048);
     for (const char* name : kNames) {
