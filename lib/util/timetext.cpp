@@ -37,22 +37,23 @@ bool integerField(char letter, const UTIL_TIMEFIELDS& f, int* value)
     }
 }
 
-// Appends one conversion: spec holds "%", the flags, width and precision, and room
+// Appends one field: conversion holds "%", the flags, width and precision, and room
 // for the printf letter that replaces the field letter.
-int formatField(char* out, size_t room, char* spec, size_t specLength, char letter, const UTIL_TIMEFIELDS& f)
+int formatField(char* out, size_t room, char* conversion, size_t conversionLength, char letter,
+                const UTIL_TIMEFIELDS& f)
 {
     int value = 0;
     if (integerField(letter, f, &value)) {
-        spec[specLength] = 'd';
-        return std::snprintf(out, room, spec, value);
+        conversion[conversionLength] = 'd';
+        return std::snprintf(out, room, conversion, value);
     }
     if (letter == 'S') {
-        spec[specLength] = 'f';
-        return std::snprintf(out, room, spec, f.seconds);
+        conversion[conversionLength] = 'f';
+        return std::snprintf(out, room, conversion, f.seconds);
     }
     if (letter == 'N' || letter == 'W') {
-        spec[specLength] = 's';
-        return std::snprintf(out, room, spec, letter == 'N' ? utilMonthName(f.month) : weekdayName(f.weekday));
+        conversion[conversionLength] = 's';
+        return std::snprintf(out, room, conversion, letter == 'N' ? utilMonthName(f.month) : weekdayName(f.weekday));
     }
     return std::snprintf(out, room, "%c", letter); // "%%", or a letter that names no field
 }
@@ -79,14 +80,15 @@ int utilFormatTimeFields(char* buf, size_t size, const char* pattern, const UTIL
             continue;
         }
         // "%", then printf's flags, width and precision, then the field letter.
-        char spec[16] = "%";
-        size_t specLength = 1;
+        char conversion[16] = "%";
+        size_t conversionLength = 1;
         ++p;
-        while (*p != '\0' && std::strchr("-+ #0123456789.", *p) != nullptr && specLength + 2 < sizeof spec)
-            spec[specLength++] = *p++;
+        while (*p != '\0' && std::strchr("-+ #0123456789.", *p) != nullptr &&
+               conversionLength + 2 < sizeof conversion)
+            conversion[conversionLength++] = *p++;
         if (*p == '\0')
             break;
-        const int n = formatField(buf + length, size - length, spec, specLength, *p++, *f);
+        const int n = formatField(buf + length, size - length, conversion, conversionLength, *p++, *f);
         if (n > 0)
             length += static_cast<size_t>(n) < size - length ? static_cast<size_t>(n) : size - 1 - length;
     }
