@@ -17,6 +17,7 @@
 #include "viewer/model/StationCatalog.h"
 #include "viewer/model/Trace.h"
 #include "viewer/model/WfdiscSegment.h"
+#include "viewer/model/WorkerPool.h"
 
 #include <QImage>
 #include <QRect>
@@ -219,6 +220,9 @@ private:
     // Trace k's runs for the view's walk in these columns, read afresh only when the
     // walk or the columns changed since the last redraw began.
     const SampleRuns& RunsOf(int traceIndex, const ColumnMap& columns);
+    // Makes the runs of every displayed trace in its plot's columns, the traces side by
+    // side on the worker threads; the scan and the drawing of a redraw then find them.
+    void CollectShownRuns();
     // Forgets every trace's runs, so the next scan or drawing reads the samples.
     void DropRuns();
     AmpExtremes ScanExtremes(int traceIndex);
@@ -265,8 +269,12 @@ private:
         SampleWalk walk;
         ColumnMap columns;
         SampleRuns runs;
+        // Reads the trace's samples afresh unless the runs were made for walk and columns.
+        const SampleRuns& Refresh(CTrace& trace, const SampleWalk& walk, const ColumnMap& columns);
     };
     std::vector<RunCache> m_runCache;
+    // Collects the runs of several traces at once; touches no widget.
+    WorkerPool m_workers;
 
     ChannelChooser m_chooseChannels;
     TimeWindowChooser m_chooseTimeWindow;

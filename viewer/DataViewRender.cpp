@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 SampleWalk CDataView::Walk() const
 {
     return {m_window.windowStart, m_window.windowEnd, m_invert, m_filterIndex};
@@ -20,19 +22,40 @@ ColumnMap CDataView::PlotColumns(const TraceBox& plot) const
     return TracePolyline::ColumnsOf(mapping);
 }
 
+const SampleRuns& CDataView::RunCache::Refresh(CTrace& trace, const SampleWalk& newWalk, const ColumnMap& newColumns)
+{
+    if (!valid || !(walk == newWalk) || !(columns == newColumns)) {
+        runs.Collect(trace, newWalk, newColumns);
+        walk = newWalk;
+        columns = newColumns;
+        valid = true;
+    }
+    return runs;
+}
+
 const SampleRuns& CDataView::RunsOf(int traceIndex, const ColumnMap& columns)
 {
     if (m_runCache.size() < m_traces.size())
         m_runCache.resize(m_traces.size());
-    RunCache& cache = m_runCache[traceIndex];
-    const SampleWalk walk = Walk();
-    if (!cache.valid || !(cache.walk == walk) || !(cache.columns == columns)) {
-        cache.runs.Collect(*m_traces[traceIndex], walk, columns);
-        cache.walk = walk;
-        cache.columns = columns;
-        cache.valid = true;
+    return m_runCache[traceIndex].Refresh(*m_traces[traceIndex], Walk(), columns);
+}
+
+void CDataView::CollectShownRuns()
+{
+    if (m_runCache.size() < m_traces.size())
+        m_runCache.resize(m_traces.size());
+    // A trace shown twice is still one piece of work: no two pieces share a trace.
+    std::vector<int> shown;
+    for (int i = 0; i < m_display.Count(); ++i) {
+        const int k = m_display.TraceAt(i);
+        if (k >= 0 && k < TraceCount() && std::find(shown.begin(), shown.end(), k) == shown.end())
+            shown.push_back(k);
     }
-    return cache.runs;
+    const SampleWalk walk = Walk();
+    m_workers.ForEach(static_cast<int>(shown.size()), [&](int piece) {
+        const int k = shown[piece];
+        m_runCache[k].Refresh(*m_traces[k], walk, PlotColumns(m_traces[k]->plot));
+    });
 }
 
 void CDataView::DropRuns()
@@ -90,7 +113,9 @@ void CDataView::Render()
     // A pending zoom band was drawn over the old picture and measured in its window.
     m_mouse.timeZoomIn = m_mouse.timeZoomOut = m_mouse.ampZoomIn = m_mouse.ampZoomOut = false;
     const int n = LayoutTraces();
-    // After the layout, so the scan makes its runs in the columns the drawing uses.
+    // After the layout, so the runs are made in the columns the drawing uses; the
+    // amplitude rule and the drawing below then only read them.
+    CollectShownRuns();
     ApplyAmplitudeMode();
     DrawLabels();
     DrawTimeAxis(m_window.windowStart, m_window.windowEnd);

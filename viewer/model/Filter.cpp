@@ -182,65 +182,192 @@ int filter_prime(FilterHandle* handle, float value)
     return 0;
 }
 
-// Runs n values through the N sections from i0 in place. Their coefficients and state
-// stay in registers for the whole pass instead of going through memory per value, and
-// with a few sections in one pass the processor works on them side by side.
-template <int N>
-static void runSections(FilterBlock* block, int i0, double* values, int n)
-{
-    double a0[N], a1[N], a2[N], b1[N], b2[N], x1[N], x2[N], y1[N], y2[N];
-    for (int s = 0; s < N; ++s) {
-        const int i = i0 + s;
-        a0[s] = block->a0[i];
-        a1[s] = block->a1[i];
-        a2[s] = block->a2[i];
-        b1[s] = block->b1[i];
-        b2[s] = block->b2[i];
-        x1[s] = block->x1[i];
-        x2[s] = block->x2[i];
-        y1[s] = block->y1[i];
-        y2[s] = block->y2[i];
+// A cascade is sequential along the values, and within a value along its sections, so
+// its arithmetic forms long chains of dependent operations. Two values can be worked on
+// side by side, though, when they are in different sections: a group of sections is cut
+// into two halves, and while the first half takes value k the second takes value
+// k - kDelay, which the first half finished kDelay steps before. The two halves are the
+// two lanes of two-double vectors, so one vector operation does the work of two. Every
+// value still meets the operations of the one-value formula, in the same order and in
+// double precision, so the outputs are the same to the last bit.
+namespace {
+
+using Lanes = double __attribute__((vector_size(16)));
+
+constexpr int kGroupMax = 6;     // sections per group: three vectors
+constexpr int kDelay = 16;       // values between the halves; hides a half's latency
+constexpr int kRing = 2 * kDelay;  // first-half outputs awaiting the second half
+static_assert((kRing & (kRing - 1)) == 0, "slots are taken with a mask");
+
+// G sections from i0 of a block: the first half (lane 0) runs sections 0 .. M - 1 of the
+// group, the second half (lane 1) the other H; a vector whose second lane has no section
+// computes zeros there that nobody reads.
+template <int G>
+class HalvedGroup {
+public:
+    static constexpr int M = (G + 1) / 2;
+    static constexpr int H = G - M;
+
+    HalvedGroup(FilterBlock* block, int i0)
+        : m_block(block), m_i0(i0)
+    {
+        ForEachSection([&](int lane, int i, int s) {
+            m_a0[lane][i] = block->a0[s];
+            m_a1[lane][i] = block->a1[s];
+            m_a2[lane][i] = block->a2[s];
+            m_b1[lane][i] = block->b1[s];
+            m_b2[lane][i] = block->b2[s];
+            m_x1[lane][i] = block->x1[s];
+            m_x2[lane][i] = block->x2[s];
+            m_y1[lane][i] = block->y1[s];
+            m_y2[lane][i] = block->y2[s];
+        });
     }
-    for (int k = 0; k < n; ++k) {
-        double x = values[k];
-        for (int s = 0; s < N; ++s) {
-            const double y = a0[s] * x + a1[s] * x1[s] + a2[s] * x2[s] + b2[s] * y2[s] + b1[s] * y1[s];
-            y2[s] = y1[s];
-            y1[s] = y;
-            x2[s] = x1[s];
-            x1[s] = x;
+
+    // Values 0 .. n - 1 through the group in place; the state goes back to the block.
+    void Run(double* values, int n)
+    {
+        if constexpr (H == 0) {
+            for (int k = 0; k < n; ++k)
+                values[k] = Half(0, values[k]);
+        } else {
+            // The first half runs ahead alone, both run as vectors, the second half ends alone.
+            const int lead = n < kDelay ? n : kDelay;
+            for (int k = 0; k < lead; ++k)
+                m_ring[Slot(k)] = Half(0, values[k]);
+            if (n > kDelay)
+                VectorSteps(values, n);
+            for (int j = n - lead; j < n; ++j)
+                values[j] = Half(1, m_ring[Slot(j)]);
+        }
+        ForEachSection([&](int lane, int i, int s) {
+            m_block->x1[s] = m_x1[lane][i];
+            m_block->x2[s] = m_x2[lane][i];
+            m_block->y1[s] = m_y1[lane][i];
+            m_block->y2[s] = m_y2[lane][i];
+        });
+    }
+
+private:
+    static int Slot(int k) { return k & (kRing - 1); }
+
+    template <class F>
+    void ForEachSection(F f)
+    {
+        for (int i = 0; i < M; ++i)
+            f(0, i, m_i0 + i);
+        for (int i = 0; i < H; ++i)
+            f(1, i, m_i0 + M + i);
+    }
+
+    // One value through one half's sections, one section after the other.
+    double Half(int lane, double x)
+    {
+        const int count = lane == 0 ? M : H;
+        for (int i = 0; i < count; ++i) {
+            const double y = m_a0[lane][i] * x + m_a1[lane][i] * m_x1[lane][i] + m_a2[lane][i] * m_x2[lane][i] +
+                             m_b2[lane][i] * m_y2[lane][i] + m_b1[lane][i] * m_y1[lane][i];
+            m_y2[lane][i] = m_y1[lane][i];
+            m_y1[lane][i] = y;
+            m_x2[lane][i] = m_x1[lane][i];
+            m_x1[lane][i] = x;
             x = y;
         }
-        values[k] = x;
+        return x;
     }
-    for (int s = 0; s < N; ++s) {
-        const int i = i0 + s;
-        block->x1[i] = x1[s];
-        block->x2[i] = x2[s];
-        block->y1[i] = y1[s];
-        block->y2[i] = y2[s];
+
+    // Steps kDelay .. n - 1: the first half on value k, the second on value k - kDelay.
+    void VectorSteps(double* values, int n)
+    {
+        Lanes a0[M], a1[M], a2[M], b1[M], b2[M], x1[M], x2[M], y1[M], y2[M];
+        for (int i = 0; i < M; ++i) {
+            a0[i] = Lanes{m_a0[0][i], m_a0[1][i]};
+            a1[i] = Lanes{m_a1[0][i], m_a1[1][i]};
+            a2[i] = Lanes{m_a2[0][i], m_a2[1][i]};
+            b1[i] = Lanes{m_b1[0][i], m_b1[1][i]};
+            b2[i] = Lanes{m_b2[0][i], m_b2[1][i]};
+            x1[i] = Lanes{m_x1[0][i], m_x1[1][i]};
+            x2[i] = Lanes{m_x2[0][i], m_x2[1][i]};
+            y1[i] = Lanes{m_y1[0][i], m_y1[1][i]};
+            y2[i] = Lanes{m_y2[0][i], m_y2[1][i]};
+        }
+        for (int k = kDelay; k < n; ++k) {
+            Lanes x{values[k], m_ring[Slot(k - kDelay)]};
+            Lanes out{};
+            // Unrolled, so that the state stays in registers from one value to the next.
+#pragma GCC unroll 8
+            for (int i = 0; i < M; ++i) {
+                const Lanes y = a0[i] * x + a1[i] * x1[i] + a2[i] * x2[i] + b2[i] * y2[i] + b1[i] * y1[i];
+                y2[i] = y1[i];
+                y1[i] = y;
+                x2[i] = x1[i];
+                x1[i] = x;
+                x = y;
+                if (i == H - 1)
+                    out = y;
+            }
+            m_ring[Slot(k)] = x[0];
+            values[k - kDelay] = out[1];
+        }
+        for (int i = 0; i < M; ++i) {
+            for (int lane = 0; lane < 2; ++lane) {
+                m_x1[lane][i] = x1[i][lane];
+                m_x2[lane][i] = x2[i][lane];
+                m_y1[lane][i] = y1[i][lane];
+                m_y2[lane][i] = y2[i][lane];
+            }
+        }
     }
+
+    FilterBlock* m_block;
+    int m_i0;
+    // Per lane and place in the half; a place the second half does not use stays zero.
+    double m_a0[2][M] = {}, m_a1[2][M] = {}, m_a2[2][M] = {}, m_b1[2][M] = {}, m_b2[2][M] = {};
+    double m_x1[2][M] = {}, m_x2[2][M] = {}, m_y1[2][M] = {}, m_y2[2][M] = {};
+    double m_ring[kRing] = {};
+};
+
+template <int G>
+void runGroup(FilterBlock* block, int i0, double* values, int n)
+{
+    HalvedGroup<G>(block, i0).Run(values, n);
 }
 
-// Runs n values through every section, three at a time (more would not fit the
-// registers), then the one or two left.
+} // namespace
+
+// Runs n values through every section, a group of up to six at a time.
 static void runCascade(FilterBlock* block, double* values, int n)
 {
-    int i = 0;
-    for (; i + 3 <= block->count; i += 3)
-        runSections<3>(block, i, values, n);
-    if (block->count - i == 2)
-        runSections<2>(block, i, values, n);
-    else if (block->count - i == 1)
-        runSections<1>(block, i, values, n);
+    for (int i = 0; i < block->count; i += kGroupMax) {
+        switch (block->count - i) {
+        case 1:
+            runGroup<1>(block, i, values, n);
+            break;
+        case 2:
+            runGroup<2>(block, i, values, n);
+            break;
+        case 3:
+            runGroup<3>(block, i, values, n);
+            break;
+        case 4:
+            runGroup<4>(block, i, values, n);
+            break;
+        case 5:
+            runGroup<5>(block, i, values, n);
+            break;
+        default:
+            runGroup<6>(block, i, values, n);
+            break;
+        }
+    }
 }
 
 int filter_run(FilterHandle* handle, int count, const float* inputs, bool store, float* outputs)
 {
-    // A piece of values goes through the cascade a few sections at a time. Every value
-    // meets the same operations in the same order as when it passes all sections
+    // A piece of values goes through the cascade a group of sections at a time. Every
+    // value meets the same operations in the same order as when it passes all sections
     // before the next value enters, so the outputs are the same to the last bit.
-    constexpr int kPiece = 256;
+    constexpr int kPiece = 1024;
     double values[kPiece];
     FilterBlock* block = handle->block;
     for (int start = 0; start < count; start += kPiece) {
