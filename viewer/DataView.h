@@ -229,6 +229,16 @@ private:
     // Draws display entries chosen by `pick` with new ranges into the trace bitmap.
     void RescaleTraces(const std::function<bool(int)>& pick, AmpRange (*rescale)(AmpRange));
     void DrawTraceIntoBitmap(int displayIndex);
+    // DrawTrace with a polyline of the caller's; the strips drawn side by side each
+    // have their own.
+    void DrawTraceWith(TracePolyline& polyline, int displayIndex, gdi::Dc& dc, int axisHeight, const TraceBox& plot,
+                       const TraceBox& strip, int height, bool printing);
+    // Whether every displayed trace draws only inside its own strip's rows, so the
+    // strips can be drawn side by side.
+    bool StripsKeepApart() const;
+    // Draws every displayed trace into the trace bitmap, the strips on the worker
+    // threads; the picture is that of drawing them one after the other.
+    void DrawStripsSideBySide();
     void RangeAuto(bool symmetric);
     void RangeAutoA();
     void RangeAuto1();
@@ -263,6 +273,7 @@ private:
     int m_filterIndex = -1;
     DataViewMouseState m_mouse;
     TracePolyline m_polyline;  // reused for every trace drawn, so drawing does not allocate
+    std::vector<TracePolyline> m_stripPolylines;  // one per strip drawn side by side, kept likewise
     // Per trace index: the runs of its last scan or drawing and what they were made for.
     struct RunCache {
         bool valid = false;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -466,6 +467,43 @@ TEST_F(DataViewTest, TraceRedrawnAloneLeavesNothingOfItsOldPicture)
     view.ClickLabel(0);
     view.ExpandVertical();
     EXPECT_TRUE(YellowColumns(view.TraceBitmap(), oldRow).empty());
+}
+
+// Several strips are drawn side by side on the worker threads; drawing each trace again
+// alone, one after the other, must change no pixel of that picture.
+TEST_F(DataViewTest, StripsDrawnSideBySideGiveThePictureOfOneAfterTheOther)
+{
+    view.resize(410, 300);
+    FixtureTable table;
+    for (int c = 0; c < 4; ++c) {
+        std::vector<std::int32_t> samples(6000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int32_t>(3000 * std::sin(i * 0.01 * (c + 1)) + (i * 7919 % 1001) - 500);
+        table.Add({"ABC", "BH" + std::string(1, char('A' + c)), kT0, 20, samples});
+    }
+    Load(table);
+    struct Case {
+        const char* what;
+        int filter;
+        bool fixedRange;  // a range the samples overrun, so clipping holds them to the plot
+    } cases[] = {{"unfiltered", -1, false}, {"band-pass", 8, false}, {"clipped", -1, true}, {"filtered and clipped", 3, true}};
+    for (const Case& c : cases) {
+        view.SetAmpAuto();
+        view.SetFilter(c.filter);
+        if (c.fixedRange) {
+            view.SetAmpFixed();
+            for (int k = 0; k < view.TraceCount(); ++k) {
+                view.TraceAt(k).rangeMin = -1000;
+                view.TraceAt(k).rangeMax = 1000;
+            }
+        }
+        ShowWindow(kT0 + 10, kT0 + 290);
+        const QImage sideBySide = view.TraceBitmap();
+        ASSERT_GT(CountColour(sideBySide, sideBySide.rect(), kYellowPixel), 1000) << c.what;
+        for (int i = 0; i < view.DisplayList().Count(); ++i)
+            view.RedrawTrace(i);
+        EXPECT_TRUE(view.TraceBitmap() == sideBySide) << c.what;
+    }
 }
 
 TEST_F(DataViewTest, ClippingKeepsValuesInsideTheStripUnlessTurnedOff)

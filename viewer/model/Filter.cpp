@@ -183,19 +183,20 @@ int filter_prime(FilterHandle* handle, float value)
 }
 
 // A cascade is sequential along the values, and within a value along its sections, so
-// its arithmetic forms long chains of dependent operations. Two values can be worked on
-// side by side, though, when they are in different sections: a group of sections is cut
-// into two halves, and while the first half takes value k the second takes value
-// k - kDelay, which the first half finished kDelay steps before. The two halves are the
-// two lanes of two-double vectors, so one vector operation does the work of two. Every
-// value still meets the operations of the one-value formula, in the same order and in
-// double precision, so the outputs are the same to the last bit.
+// its arithmetic forms long chains of dependent operations. Sections can work side by
+// side, though, on different values: section i of a group takes value k - i at step k,
+// the output section i - 1 gave one step before, so no section waits for another within
+// a step. The group is cut into two halves as the two lanes of two-double vectors, one
+// vector operation doing the work of two sections: the second half runs kDelay values
+// behind the first and takes what the first half finished. Every value still meets the
+// operations of the one-value formula, in the same order and in double precision, so
+// the outputs are the same to the last bit.
 namespace {
 
 using Lanes = double __attribute__((vector_size(16)));
 
-constexpr int kGroupMax = 6;     // sections per group: three vectors
-constexpr int kDelay = 16;       // values between the halves; hides a half's latency
+constexpr int kGroupMax = 6;       // sections per group: three vectors
+constexpr int kDelay = 16;         // steps between the halves; more than a half's sections
 constexpr int kRing = 2 * kDelay;  // first-half outputs awaiting the second half
 static_assert((kRing & (kRing - 1)) == 0, "slots are taken with a mask");
 
@@ -203,12 +204,12 @@ static_assert((kRing & (kRing - 1)) == 0, "slots are taken with a mask");
 // group, the second half (lane 1) the other H; a vector whose second lane has no section
 // computes zeros there that nobody reads.
 template <int G>
-class HalvedGroup {
+class SkewedGroup {
 public:
     static constexpr int M = (G + 1) / 2;
     static constexpr int H = G - M;
 
-    HalvedGroup(FilterBlock* block, int i0)
+    SkewedGroup(FilterBlock* block, int i0)
         : m_block(block), m_i0(i0)
     {
         ForEachSection([&](int lane, int i, int s) {
@@ -227,18 +228,20 @@ public:
     // Values 0 .. n - 1 through the group in place; the state goes back to the block.
     void Run(double* values, int n)
     {
-        if constexpr (H == 0) {
-            for (int k = 0; k < n; ++k)
-                values[k] = Half(0, values[k]);
+        // From step `full` to step n every section has a value; before, the sections
+        // start one after the other, and after, they end one after the other.
+        constexpr int full = H > 0 ? kDelay + H - 1 : M - 1;
+        const int end = n + full;
+        if constexpr (H > 0) {
+            if (n > full) {
+                EdgeSteps(values, n, 0, full);
+                VectorSteps(values, full, n);
+                EdgeSteps(values, n, n, end);
+            } else {
+                EdgeSteps(values, n, 0, end);
+            }
         } else {
-            // The first half runs ahead alone, both run as vectors, the second half ends alone.
-            const int lead = n < kDelay ? n : kDelay;
-            for (int k = 0; k < lead; ++k)
-                m_ring[Slot(k)] = Half(0, values[k]);
-            if (n > kDelay)
-                VectorSteps(values, n);
-            for (int j = n - lead; j < n; ++j)
-                values[j] = Half(1, m_ring[Slot(j)]);
+            EdgeSteps(values, n, 0, end);
         }
         ForEachSection([&](int lane, int i, int s) {
             m_block->x1[s] = m_x1[lane][i];
@@ -249,7 +252,9 @@ public:
     }
 
 private:
-    static int Slot(int k) { return k & (kRing - 1); }
+    static int Slot(int v) { return v & (kRing - 1); }
+    // How many steps section i of a lane runs behind section 0 of the first half.
+    static int Lag(int lane, int i) { return lane == 0 ? i : kDelay + i; }
 
     template <class F>
     void ForEachSection(F f)
@@ -260,24 +265,36 @@ private:
             f(1, i, m_i0 + M + i);
     }
 
-    // One value through one half's sections, one section after the other.
-    double Half(int lane, double x)
+    // Steps kBegin .. kEnd - 1 one section at a time, for the sections whose value lies
+    // in 0 .. n - 1. The last sections of a lane go first, so each takes the output its
+    // predecessor gave one step before.
+    void EdgeSteps(double* values, int n, int kBegin, int kEnd)
     {
-        const int count = lane == 0 ? M : H;
-        for (int i = 0; i < count; ++i) {
-            const double y = m_a0[lane][i] * x + m_a1[lane][i] * m_x1[lane][i] + m_a2[lane][i] * m_x2[lane][i] +
-                             m_b2[lane][i] * m_y2[lane][i] + m_b1[lane][i] * m_y1[lane][i];
-            m_y2[lane][i] = m_y1[lane][i];
-            m_y1[lane][i] = y;
-            m_x2[lane][i] = m_x1[lane][i];
-            m_x1[lane][i] = x;
-            x = y;
+        for (int k = kBegin; k < kEnd; ++k) {
+            for (int lane = 0; lane < 2; ++lane) {
+                for (int i = (lane == 0 ? M : H) - 1; i >= 0; --i) {
+                    const int v = k - Lag(lane, i);
+                    if (v < 0 || v >= n)
+                        continue;
+                    const double x = i > 0 ? m_y1[lane][i - 1] : lane == 0 ? values[v] : m_ring[Slot(v)];
+                    const double y = m_a0[lane][i] * x + m_a1[lane][i] * m_x1[lane][i] +
+                                     m_a2[lane][i] * m_x2[lane][i] + m_b2[lane][i] * m_y2[lane][i] +
+                                     m_b1[lane][i] * m_y1[lane][i];
+                    m_y2[lane][i] = m_y1[lane][i];
+                    m_y1[lane][i] = y;
+                    m_x2[lane][i] = m_x1[lane][i];
+                    m_x1[lane][i] = x;
+                    if (lane == 1 ? i == H - 1 : i == M - 1 && H == 0)
+                        values[v] = y;
+                    else if (lane == 0 && i == M - 1)
+                        m_ring[Slot(v)] = y;
+                }
+            }
         }
-        return x;
     }
 
-    // Steps kDelay .. n - 1: the first half on value k, the second on value k - kDelay.
-    void VectorSteps(double* values, int n)
+    // Steps kBegin .. kEnd - 1 with every section busy, both halves at once.
+    void VectorSteps(double* values, int kBegin, int kEnd)
     {
         Lanes a0[M], a1[M], a2[M], b1[M], b2[M], x1[M], x2[M], y1[M], y2[M];
         for (int i = 0; i < M; ++i) {
@@ -291,23 +308,21 @@ private:
             y1[i] = Lanes{m_y1[0][i], m_y1[1][i]};
             y2[i] = Lanes{m_y2[0][i], m_y2[1][i]};
         }
-        for (int k = kDelay; k < n; ++k) {
-            Lanes x{values[k], m_ring[Slot(k - kDelay)]};
-            Lanes out{};
-            // Unrolled, so that the state stays in registers from one value to the next.
+        for (int k = kBegin; k < kEnd; ++k) {
+            const Lanes first{values[k], m_ring[Slot(k - kDelay)]};
+            // Unrolled, so that the state stays in registers from one step to the next;
+            // the last sections go first, as in EdgeSteps.
 #pragma GCC unroll 8
-            for (int i = 0; i < M; ++i) {
+            for (int i = M - 1; i >= 0; --i) {
+                const Lanes x = i > 0 ? y1[i - 1] : first;
                 const Lanes y = a0[i] * x + a1[i] * x1[i] + a2[i] * x2[i] + b2[i] * y2[i] + b1[i] * y1[i];
                 y2[i] = y1[i];
                 y1[i] = y;
                 x2[i] = x1[i];
                 x1[i] = x;
-                x = y;
-                if (i == H - 1)
-                    out = y;
             }
-            m_ring[Slot(k)] = x[0];
-            values[k - kDelay] = out[1];
+            m_ring[Slot(k - (M - 1))] = y1[M - 1][0];
+            values[k - kDelay - (H - 1)] = y1[H - 1][1];
         }
         for (int i = 0; i < M; ++i) {
             for (int lane = 0; lane < 2; ++lane) {
@@ -330,7 +345,7 @@ private:
 template <int G>
 void runGroup(FilterBlock* block, int i0, double* values, int n)
 {
-    HalvedGroup<G>(block, i0).Run(values, n);
+    SkewedGroup<G>(block, i0).Run(values, n);
 }
 
 } // namespace
@@ -367,7 +382,7 @@ int filter_run(FilterHandle* handle, int count, const float* inputs, bool store,
     // A piece of values goes through the cascade a group of sections at a time. Every
     // value meets the same operations in the same order as when it passes all sections
     // before the next value enters, so the outputs are the same to the last bit.
-    constexpr int kPiece = 1024;
+    constexpr int kPiece = 4096;
     double values[kPiece];
     FilterBlock* block = handle->block;
     for (int start = 0; start < count; start += kPiece) {

@@ -49,12 +49,15 @@ void WorkerPool::ForEach(int count, const std::function<void(int)>& work)
         m_threads.emplace_back([this, before] { Serve(before); });
     m_work = &work;
     m_count = count;
-    m_next = 0;
+    // The caller keeps the first piece: it is running already, while a pool thread
+    // that wakes up may have to wait for a processor.
+    m_next = 1;
     m_error = nullptr;
     m_busy = m_threadCount;
     ++m_job;
     lock.unlock();
     m_wake.notify_all();
+    RunPiece(0);
     RunPieces();
     lock.lock();
     // Every pool thread takes part in every job, so none is still inside this one (or
@@ -68,14 +71,18 @@ void WorkerPool::ForEach(int count, const std::function<void(int)>& work)
 
 void WorkerPool::RunPieces()
 {
-    for (int i = m_next++; i < m_count; i = m_next++) {
-        try {
-            (*m_work)(i);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (!m_error)
-                m_error = std::current_exception();
-        }
+    for (int i = m_next++; i < m_count; i = m_next++)
+        RunPiece(i);
+}
+
+void WorkerPool::RunPiece(int i)
+{
+    try {
+        (*m_work)(i);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_error)
+            m_error = std::current_exception();
     }
 }
 

@@ -36,7 +36,10 @@ public:
 private:
     // A pool thread's life: every job after `seen`, until the pool stops.
     void Serve(std::uint64_t seen);
+    // Takes pieces until none is left.
     void RunPieces();
+    // Runs one piece, keeping what it throws for the caller.
+    void RunPiece(int i);
 
     const int m_threadCount;
     std::vector<std::thread> m_threads;
