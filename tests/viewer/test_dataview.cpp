@@ -260,6 +260,52 @@ TEST_F(DataViewTest, SegmentWithoutSampleFileCountsForTheRangeButDrawsNothing)
     EXPECT_LT(columns.back(), 100);  // only the first segment, in the left half
 }
 
+// A row whose time, sample rate or sample count holds no number keeps the null value;
+// such rows stay out of the catalogue, and the good rows are drawn and fitted.
+TEST_F(DataViewTest, RowsThatCannotBeShownAreLeftOutAndTheRestIsDrawn)
+{
+    struct Case {
+        const char* field;
+        int column;
+        int width;
+    } cases[] = {{"time", 16, 17}, {"nsamp", 79, 8}, {"samprate", 88, 11}};
+    for (const Case& c : cases) {
+        FixtureTable table;
+        table.Add({"ABC", "BHZ", kT0, 1, Constant(100, 0)});
+        table.Add({"ABC", "BHZ", kT0 + 300, 1, Constant(100, 0)});  // spoiled below
+        table.Add({"BAD", "BHZ", kT0 + 400, 1, Constant(100, 0)});  // spoiled below
+        table.Add({"XYZ", "BHZ", kT0 + 50, 1, Constant(100, 0)});
+        const QString path = table.Write();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        for (int row : {1, 2})
+            text.replace(row * int(WFDISC_LINE_BYTES) + c.column, c.width, QByteArray(c.width, 'x'));
+        file.seek(0);
+        file.write(text);
+        file.close();
+
+        ASSERT_TRUE(view.LoadWfdisc(path)) << c.field;
+        EXPECT_EQ(view.Segments().Count(), 2) << c.field;
+        ASSERT_EQ(view.Catalog().StationCount(), 2) << c.field;
+        EXPECT_EQ(view.Catalog().Station(0).name, "ABC");
+        EXPECT_EQ(view.Catalog().Station(1).name, "XYZ");
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(view.Window().dataStart, kT0 - 1) << c.field;
+            EXPECT_EQ(view.Window().dataEnd, kT0 + 149 + 1) << c.field;
+            EXPECT_EQ(view.Window().windowStart, kT0 - 1) << c.field;
+            EXPECT_EQ(view.Window().windowEnd, kT0 + 150) << c.field;
+            const QImage traces = view.TraceBitmap();
+            for (int i = 0; i < 2; ++i) {
+                const TraceBox plot = view.TraceAt(i).plot;
+                const QRect rows(0, 134 - plot.top, traces.width(), plot.top - plot.bottom + 1);
+                EXPECT_GT(CountColour(traces, rows, kYellowPixel), 50) << c.field << " trace " << i;
+            }
+            view.Fit();
+        }
+    }
+}
+
 TEST_F(DataViewTest, FailedOpenAndCancelledDialogLeaveTheViewDrawnEmpty)
 {
     FixtureTable table;
