@@ -353,27 +353,12 @@ void runGroup(FilterBlock* block, int i0, double* values, int n)
 // Runs n values through every section, a group of up to six at a time.
 static void runCascade(FilterBlock* block, double* values, int n)
 {
+    using GroupRun = void (*)(FilterBlock*, int, double*, int);
+    static constexpr GroupRun kRunGroup[kGroupMax] = {runGroup<1>, runGroup<2>, runGroup<3>,
+                                                      runGroup<4>, runGroup<5>, runGroup<6>};
     for (int i = 0; i < block->count; i += kGroupMax) {
-        switch (block->count - i) {
-        case 1:
-            runGroup<1>(block, i, values, n);
-            break;
-        case 2:
-            runGroup<2>(block, i, values, n);
-            break;
-        case 3:
-            runGroup<3>(block, i, values, n);
-            break;
-        case 4:
-            runGroup<4>(block, i, values, n);
-            break;
-        case 5:
-            runGroup<5>(block, i, values, n);
-            break;
-        default:
-            runGroup<6>(block, i, values, n);
-            break;
-        }
+        const int count = block->count - i < kGroupMax ? block->count - i : kGroupMax;
+        kRunGroup[count - 1](block, i, values, n);
     }
 }
 
