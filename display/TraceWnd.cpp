@@ -1,6 +1,7 @@
 #include "display/TraceWnd.h"
 
 #include "controls/AnsiVarFont.h"
+#include "display/BandDraw.h"
 #include "display/DisplayColours.h"
 #include "display/DisplayTime.h"
 #include "display/RealTimeApp.h"
@@ -60,6 +61,9 @@ bool CTraceWnd::StartAcquisition(AcquisitionUi& ui)
 {
     m_data.RemoveAllChannels();
     m_lastLabelEdge = 0;
+    const DisplayEdition& edition = m_context.edition;
+    if (!edition.stationListInMemory)
+        m_context.stationList.LoadFromIni(m_context.iniPath, edition.locationCodes);
     for (const auto& station : m_context.stationList.stations)
         for (const auto& channel : station->channels)
             if (channel->selected)
@@ -206,7 +210,9 @@ void CTraceWnd::FitVertical(FitMode mode)
     ScaleChannels(
         [this, mode](CTraceChannel& channel) {
             const TimeWindow& window = m_data.Window();
-            FitChannelRange(channel, mode, window.displayedStart, window.displayedEnd);
+            double interval = 0;
+            if (DrawingInterval(m_context.edition.timesByChannelRate, channel.samplesPerSecond, interval))
+                FitChannelRange(channel, mode, window.displayedStart, window.displayedEnd, interval);
         },
         true);
 }
@@ -240,41 +246,16 @@ void CTraceWnd::paintEvent(QPaintEvent*)
     BlitBitmap(painter, 0, 0, m_bitmap);
     gdi::Dc dc(painter);
     const int h = m_bitmap.height();
-    PaintSelectionFrame(dc, h);
+    // The selected channel's label box looks sunken.  The rectangles are the user-
+    // interface thread's own; the acquisition thread never touches them.
+    if (const CTraceChannel* selected = m_data.SelectedChannel())
+        PaintSunkenLabelFrame(dc, selected->bandRect, h);
     // A dotted grid line through all bands above every labelled tick.
     dc.SetPen(gdi::kBlack, true);
     for (const int x : m_tickPositions) {
         dc.MoveTo(x, h - m_axisHeight);
         dc.LineTo(x, 1);
     }
-}
-
-void CTraceWnd::PaintSelectionFrame(gdi::Dc& dc, int h)
-{
-    // The selected channel's label box looks sunken.  The rectangles are the user-
-    // interface thread's own; the acquisition thread never touches them.
-    const CTraceChannel* selected = m_data.SelectedChannel();
-    if (selected == nullptr)
-        return;
-    const CBandRect& band = selected->bandRect;
-    const int x0 = band.left + 4;
-    const int x1 = band.left + 96;
-    const int yT = h - (band.top - 4);
-    const int yB = h - (band.bottom + 4);
-    dc.SetPen(gdi::kGrey);
-    dc.MoveTo(x0, yT);
-    dc.LineTo(x1, yT);
-    dc.MoveTo(x0, yT);
-    dc.LineTo(x0, yB);
-    dc.SetPen(gdi::kWhite);
-    dc.MoveTo(x1, yB);
-    dc.LineTo(x1, yT);
-    dc.MoveTo(x1 + 1, yB);
-    dc.LineTo(x1 + 1, yT);
-    dc.MoveTo(x1, yB);
-    dc.LineTo(x0, yB);
-    dc.MoveTo(x1, yB + 1);
-    dc.LineTo(x0, yB + 1);
 }
 
 void CTraceWnd::mouseReleaseEvent(QMouseEvent* event)
