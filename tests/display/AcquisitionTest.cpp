@@ -4,6 +4,7 @@
 #include "display/model/WexAcquisition.h"
 #include "wex/wex.h"
 
+#include "DisplayTestSupport.h"
 #include "support/big_endian.h"
 #include "support/peer_sockets.h"
 #include "wexserver.h"
@@ -62,32 +63,6 @@ WexServerConfig ServerOfOtherStreams()
     config.streams = {{"XYZ", "LHZ", "  ", 1}};
     return config;
 }
-
-// Stands in for the frame: records the end of the run.
-class RecordingUi : public AcquisitionUi {
-public:
-    void PostAcquisitionEnded() override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_ended;
-        m_changed.notify_all();
-    }
-    bool WaitEnded(milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, timeout, [this] { return m_ended > 0; });
-    }
-    int Ended()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_ended;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_ended = 0;
-};
 
 // One run: the channels of kStreams, the run flag, the acquisition.
 class AcquisitionRig {

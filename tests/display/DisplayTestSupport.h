@@ -1,11 +1,16 @@
-// Builders shared by the display's tests: packets and channels with known samples.
+// Builders shared by the display's tests: packets and channels with known samples,
+// and a stand-in for the frame that records the end of a run.
 #pragma once
 
+#include "display/model/Acquisition.h"
 #include "display/model/TraceChannel.h"
 #include "display/model/TraceData.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,3 +42,30 @@ inline std::unique_ptr<CTraceChannel> MakeTestChannel(const CBandRect& trace, st
     channel->rangeMax = rangeMax;
     return channel;
 }
+
+// Stands in for the frame: records the end of the run.
+class RecordingUi : public AcquisitionUi {
+public:
+    void PostAcquisitionEnded() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_ended;
+        m_changed.notify_all();
+    }
+    bool WaitEnded(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, timeout, [this] { return m_ended > 0; });
+    }
+    int Ended()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_ended;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_ended = 0;
+};
+
