@@ -3,11 +3,20 @@
 #include "display/DisplayColours.h"
 #include "display/DisplayTime.h"
 #include "viewer/DataViewGdi.h"
+#include "viewer/MainFrameBlit.h"
 
 QString TimeText(double t, int layout)
 {
     const char* text = dttostr(t, layout);
     return text ? QString::fromLatin1(text) : QString();
+}
+
+void StartPicture(gdi::Dc& dc, int width, int height)
+{
+    dc.FillRect(0, 0, width, height, kNavy);
+    dc.SetPen(gdi::kBlack);
+    dc.MoveTo(0, 0);
+    dc.LineTo(0, height);
 }
 
 void DrawLabelBox(gdi::Dc& dc, const CBandRect& band, std::int32_t rangeMin, std::int32_t rangeMax,
@@ -48,8 +57,13 @@ void DrawAxisFrame(gdi::Dc& dc, int width, int height, int axisHeight)
     dc.LineTo(103, height - 1);
 }
 
-void PaintSunkenLabelFrame(gdi::Dc& dc, const CBandRect& band, int height)
+void PaintPicture(gdi::Dc& dc, const QImage& bitmap, const CBandRect* selected)
 {
+    BlitBitmap(dc.Painter(), 0, 0, bitmap);
+    if (selected == nullptr)
+        return;
+    const CBandRect& band = *selected;
+    const int height = bitmap.height();
     const int x0 = band.left + 4;
     const int x1 = band.left + 96;
     const int yT = height - (band.top - 4);

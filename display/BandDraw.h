@@ -5,6 +5,7 @@
 
 #include "display/model/TraceGeometry.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -18,6 +19,10 @@ class Dc;
 // be broken down.
 QString TimeText(double t, int layout);
 
+// The start of a picture of bands: the navy background and the black line down the
+// left edge.
+void StartPicture(gdi::Dc& dc, int width, int height);
+
 // The grey label box at the left of the band, of the window height H: the scale
 // bracket, the range's maximum and minimum, and the label, vertically centred.
 void DrawLabelBox(gdi::Dc& dc, const CBandRect& band, std::int32_t rangeMin, std::int32_t rangeMax,
@@ -27,8 +32,9 @@ void DrawLabelBox(gdi::Dc& dc, const CBandRect& band, std::int32_t rangeMin, std
 // width - 1: white on top and left, black on the right and bottom.
 void DrawAxisFrame(gdi::Dc& dc, int width, int height, int axisHeight);
 
-// The frame that makes a selected band's label box look sunken; drawn when painting.
-void PaintSunkenLabelFrame(gdi::Dc& dc, const CBandRect& band, int height);
+// Copies a finished picture to the window's origin and, when a band is selected,
+// draws the frame that makes its label box look sunken.
+void PaintPicture(gdi::Dc& dc, const QImage& bitmap, const CBandRect* selected);
 
 // The boxes over the parts of a trace without data, in gap blue, over the rows
 // rowTop to rowBottom - 1.

@@ -5,7 +5,6 @@
 #include "display/RealTimeApp.h"
 #include "display/TraceWnd.h"
 #include "viewer/DataViewGdi.h"
-#include "viewer/MainFrameBlit.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -76,10 +75,7 @@ void CDBPickView::Redraw()
         LayoutChannels(m_items, w, h, kPickAxisHeight);
         QPainter painter(&bitmap);
         gdi::Dc dc(painter);
-        dc.FillRect(0, 0, w, h, kNavy);
-        dc.SetPen(gdi::kBlack);
-        dc.MoveTo(0, 0);
-        dc.LineTo(0, h);
+        StartPicture(dc, w, h);
         DrawTimeAxis(dc, w, h);
         for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
             DrawItem(dc, i, h);
@@ -195,11 +191,9 @@ void CDBPickView::paintEvent(QPaintEvent*)
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_bitmap.isNull())
         return;
-    BlitBitmap(painter, 0, 0, m_bitmap);
-    if (m_selected >= 0 && m_selected < static_cast<int>(m_items.size())) {
-        gdi::Dc dc(painter);
-        PaintSunkenLabelFrame(dc, m_items[static_cast<size_t>(m_selected)]->bandRect, m_bitmap.height());
-    }
+    const bool selected = m_selected >= 0 && m_selected < static_cast<int>(m_items.size());
+    gdi::Dc dc(painter);
+    PaintPicture(dc, m_bitmap, selected ? &m_items[static_cast<size_t>(m_selected)]->bandRect : nullptr);
 }
 
 void CDBPickView::resizeEvent(QResizeEvent* event)

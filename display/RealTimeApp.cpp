@@ -91,3 +91,12 @@ void CRealTimeApp::ShowAboutBox(QWidget* parent, const DisplayEdition& edition)
     CAboutDlg dialog(info, parent);
     dialog.exec();
 }
+
+int RunRealTimeApp(int argc, char** argv, const DisplayEdition& edition)
+{
+    QApplication qt(argc, argv);
+    CRealTimeApp app(edition);
+    if (!app.InitInstance())
+        return 1;
+    return qt.exec();
+}

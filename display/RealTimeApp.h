@@ -1,11 +1,6 @@
 // The real-time display as a program: the process-wide settings, station list and run
-// flag, start-up in order, and the About box.
-//
-// A thin main() reads:
-//     QApplication qt(argc, argv);
-//     CRealTimeApp app(kWexEdition);
-//     if (!app.InitInstance()) return 1;
-//     return qt.exec();
+// flag, start-up in order, and the About box.  Each program's main() is
+//     return RunRealTimeApp(argc, argv, kWexEdition);   // or kVornEdition
 #pragma once
 
 #include "display/model/Acquisition.h"
@@ -86,6 +81,10 @@ private:
     std::unique_ptr<DisplayContext> m_context;
     std::unique_ptr<MainFrame> m_frame;
 };
+
+// Runs the display of the edition as the program: the application, its start-up and
+// its event loop.  The program's exit code.
+int RunRealTimeApp(int argc, char** argv, const DisplayEdition& edition);
 
 // Loads the display's pictures and the command prompts of the edition's string table.
 void InitDisplayResources(const DisplayEdition& edition);

@@ -2,11 +2,9 @@
 
 #include "controls/AnsiVarFont.h"
 #include "display/BandDraw.h"
-#include "display/DisplayColours.h"
 #include "display/DisplayTime.h"
 #include "display/RealTimeApp.h"
 #include "viewer/DataViewGdi.h"
-#include "viewer/MainFrameBlit.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -134,10 +132,7 @@ void CTraceWnd::Redraw()
         LayoutChannels(m_data.Channels(), w, h, m_axisHeight);
         QPainter painter(&bitmap);
         gdi::Dc dc(painter);
-        dc.FillRect(0, 0, w, h, kNavy);
-        dc.SetPen(gdi::kBlack);
-        dc.MoveTo(0, 0);
-        dc.LineTo(0, h);
+        StartPicture(dc, w, h);
         DrawTimeAxis(dc, w, h, ticks);
         for (int i = 0; i < static_cast<int>(m_data.Channels().size()); ++i)
             DrawChannel(dc, i, h);
@@ -243,13 +238,12 @@ void CTraceWnd::paintEvent(QPaintEvent*)
     std::lock_guard<std::mutex> lock(m_bitmapLock);
     if (m_bitmap.isNull())
         return;
-    BlitBitmap(painter, 0, 0, m_bitmap);
+    // The rectangles are the user-interface thread's own; the acquisition thread
+    // never touches them.
+    const CTraceChannel* selected = m_data.SelectedChannel();
     gdi::Dc dc(painter);
+    PaintPicture(dc, m_bitmap, selected != nullptr ? &selected->bandRect : nullptr);
     const int h = m_bitmap.height();
-    // The selected channel's label box looks sunken.  The rectangles are the user-
-    // interface thread's own; the acquisition thread never touches them.
-    if (const CTraceChannel* selected = m_data.SelectedChannel())
-        PaintSunkenLabelFrame(dc, selected->bandRect, h);
     // A dotted grid line through all bands above every labelled tick.
     dc.SetPen(gdi::kBlack, true);
     for (const int x : m_tickPositions) {

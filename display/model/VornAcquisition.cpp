@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
 
 namespace {
 
@@ -135,18 +134,14 @@ void DeliverVornRecord(CTraceData& traces, const VornPacketRecord& record)
 }
 
 CVornAcquisition::CVornAcquisition(std::atomic<int>& runFlag, VornAcquisitionOptions options)
-    : m_runFlag(runFlag)
+    : CAcquisitionThread(runFlag)
     , m_options(options)
 {
 }
 
 CVornAcquisition::~CVornAcquisition()
 {
-    if (m_thread.joinable()) {
-        m_runFlag = 0;
-        WakeForStop();
-        Join();
-    }
+    StopAndJoin();
 }
 
 std::unique_ptr<CAcquisition> CVornAcquisition::Make(std::atomic<int>& runFlag)
@@ -154,36 +149,8 @@ std::unique_ptr<CAcquisition> CVornAcquisition::Make(std::atomic<int>& runFlag)
     return std::make_unique<CVornAcquisition>(runFlag);
 }
 
-bool CVornAcquisition::Start(CTraceData& traces, const AcquisitionJob& job, AcquisitionUi& ui)
-{
-    Join();
-    m_traces = &traces;
-    m_ui = &ui;
-    m_job = job;
-    try {
-        m_thread = std::thread(&CVornAcquisition::VornAcquisitionThreadProc, this);
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
-}
-
-void CVornAcquisition::WakeForStop()
-{
-    // Taking the lock orders the cleared flag before the pause's next look at it.
-    { std::lock_guard<std::mutex> lock(m_lock); }
-    m_wake.notify_all();
-}
-
-void CVornAcquisition::Join()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
 void CVornAcquisition::VornAcquisitionThreadProc()
 {
-    LowerThreadPriority();
     {
         // The client's records are large: on the heap, once per run.
         const auto request = std::make_unique<VaskRequest>();
@@ -195,7 +162,7 @@ void CVornAcquisition::VornAcquisitionThreadProc()
         FillVornRequest(*request, VASK_WAV_REQUEST);
         for (bool first = true; Running(); first = false) {
             if (!first)
-                PauseBeforeReconnecting();
+                WaitUntilStopOr(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.reconnectPauseMs));
             if (!Running())
                 break;
             // After a long run the first start would ask again for what the window
@@ -221,10 +188,4 @@ void CVornAcquisition::ReadPackets(SOCKET sd, const VaskConfig& config, VaskPack
             return;
         DeliverVornRecord(*m_traces, record);
     }
-}
-
-void CVornAcquisition::PauseBeforeReconnecting()
-{
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_wake.wait_for(lock, std::chrono::milliseconds(m_options.reconnectPauseMs), [this] { return !Running(); });
 }

@@ -13,10 +13,7 @@
 #include "display/model/Acquisition.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
 #include "vask/vask.h"
 
@@ -63,33 +60,20 @@ struct VornAcquisitionOptions {
     int reconnectPauseMs = 3000;
 };
 
-class CVornAcquisition : public CAcquisition {
+class CVornAcquisition : public CAcquisitionThread {
 public:
     explicit CVornAcquisition(std::atomic<int>& runFlag, VornAcquisitionOptions options = {});
     // A thread still running is stopped and joined first.
     ~CVornAcquisition() override;
 
-    bool Start(CTraceData& traces, const AcquisitionJob& job, AcquisitionUi& ui) override;
-    void WakeForStop() override;
-    void Join() override;
-
     // The factory of the Vorn edition.
     static std::unique_ptr<CAcquisition> Make(std::atomic<int>& runFlag);
 
 private:
+    void ThreadProc() override { VornAcquisitionThreadProc(); }
     void VornAcquisitionThreadProc();
     // Reads packets until the stream ends or fails, or the run ends.
     void ReadPackets(SOCKET sd, const VaskConfig& config, VaskPacket& packet, VornPacketRecord& record);
-    // Waits reconnectPauseMs, or until the run ends.
-    void PauseBeforeReconnecting();
-    bool Running() const { return m_runFlag.load() != 0; }
 
-    std::atomic<int>& m_runFlag;
     const VornAcquisitionOptions m_options;
-    CTraceData* m_traces = nullptr;
-    AcquisitionUi* m_ui = nullptr;
-    AcquisitionJob m_job;
-    std::mutex m_lock;  // only for the pause's wake-up
-    std::condition_variable m_wake;
-    std::thread m_thread;
 };

@@ -64,11 +64,10 @@ WexServerConfig ServerOfOtherStreams()
     return config;
 }
 
-// One run: the channels of kStreams, the run flag, the acquisition.
-class AcquisitionRig {
+// One run over the channels of kStreams.
+class AcquisitionRig : public AcquisitionRunRig<CWexAcquisition, WexAcquisitionOptions> {
 public:
-    explicit AcquisitionRig(WexAcquisitionOptions options = {})
-        : acquisition(runFlag, std::move(options))
+    explicit AcquisitionRig(WexAcquisitionOptions options = {}) : AcquisitionRunRig(std::move(options))
     {
         for (const WexServerStream& s : kStreams)
             traces.AddTraceChannel(s.sta, s.chan, s.loc, s.rate);
@@ -76,46 +75,8 @@ public:
 
     void Start(int port, DisplayClock clock = WholeNow, int bufferedTime = 300)
     {
-        AcquisitionJob job;
-        job.server = "127.0.0.1";
-        job.port = port;
-        job.bufferedTime = bufferedTime;
-        job.clock = std::move(clock);
-        runFlag = 1;
-        ASSERT_TRUE(acquisition.Start(traces, job, ui));
+        AcquisitionRunRig::Start(port, std::move(clock), bufferedTime);
     }
-
-    // Clears the run flag as Stop does; the seconds until the thread posted its end.
-    double Stop()
-    {
-        const auto stopped = Clock::now();
-        runFlag = 0;
-        acquisition.WakeForStop();
-        ui.WaitEnded(milliseconds(40000));
-        const double seconds = std::chrono::duration<double>(Clock::now() - stopped).count();
-        acquisition.Join();
-        return seconds;
-    }
-
-    // True once every channel holds a packet; gives up after the timeout.
-    bool WaitForPackets(milliseconds timeout)
-    {
-        for (const auto until = Clock::now() + timeout; Clock::now() < until;
-             std::this_thread::sleep_for(milliseconds(20))) {
-            std::lock_guard<std::mutex> lock(traces.DataLock());
-            bool all = true;
-            for (const auto& channel : traces.Channels())
-                all = all && !channel->Packets().empty();
-            if (all)
-                return true;
-        }
-        return false;
-    }
-
-    std::atomic<int> runFlag{0};
-    CTraceData traces;
-    RecordingUi ui;
-    CWexAcquisition acquisition;
 };
 
 struct StreamRequest {

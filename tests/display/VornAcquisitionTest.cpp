@@ -9,7 +9,7 @@
 #include "DisplayTestSupport.h"
 #include "support/big_endian.h"
 #include "support/peer_sockets.h"
-#include "vornserver.h"
+#include "VornTestSupport.h"
 
 #include <chrono>
 #include <cmath>
@@ -25,41 +25,21 @@ using std::chrono::milliseconds;
 using Bytes = std::vector<uint8_t>;
 using ChannelNames = std::vector<std::pair<const char*, const char*>>;
 
-double WholeNow()
-{
-    return std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-VornServerConfig LiveServer()
-{
-    VornServerConfig config;
-    config.stations = {
-        {"STA1", 45.5, 7.25, 300, 0, {{"BHZ", 100, 4, VASK_BIG_ENDIAN}, {"BHN", 40, 2, VASK_LITTLE_ENDIAN}}},
-        {"STA2", -12.5, 130.0, 50, 10, {{"SHZ", 20, 2, VASK_BIG_ENDIAN}}},
-    };
-    config.live = true;
-    config.dataBegin = WholeNow() - 600;
-    config.heartbeatMs = 200;
-    config.idleTimeoutMs = 20000;
-    config.lifeMs = 120000;
-    return config;
-}
-
 // Every connection's stream ends (BREAK + 1) before its first packet.
 VornServerConfig EndingServer()
 {
-    VornServerConfig config = LiveServer();
+    VornServerConfig config = VornLiveServer();
     config.faults.packet = VornServerFaults::Packet::Break;
     config.faults.breakCode = 1;
     config.faults.faultConnection = -1;
     return config;
 }
 
-// One run over the given channels: the run flag, the acquisition, the frame's stand-in.
-class VornRig {
+// One run over the given channels.
+class VornRig : public AcquisitionRunRig<CVornAcquisition, VornAcquisitionOptions> {
 public:
     explicit VornRig(const ChannelNames& channels, VornAcquisitionOptions options = {})
-        : acquisition(runFlag, options)
+        : AcquisitionRunRig(options)
     {
         for (const auto& [sta, chn] : channels)
             traces.AddTraceChannel(sta, chn, "", std::string(chn) == "SHZ" ? 20 : 100);
@@ -67,46 +47,8 @@ public:
 
     void Start(int port, DisplayClock clock = WholeNow, int bufferedTime = 60)
     {
-        AcquisitionJob job;
-        job.server = "127.0.0.1";
-        job.port = port;
-        job.bufferedTime = bufferedTime;
-        job.clock = std::move(clock);
-        runFlag = 1;
-        ASSERT_TRUE(acquisition.Start(traces, job, ui));
+        AcquisitionRunRig::Start(port, std::move(clock), bufferedTime);
     }
-
-    // Clears the run flag as Stop does; the seconds until the thread posted its end.
-    double Stop()
-    {
-        const auto stopped = Clock::now();
-        runFlag = 0;
-        acquisition.WakeForStop();
-        ui.WaitEnded(milliseconds(40000));
-        const double seconds = std::chrono::duration<double>(Clock::now() - stopped).count();
-        acquisition.Join();
-        return seconds;
-    }
-
-    // True once the first count channels hold a packet; gives up after the timeout.
-    bool WaitForPackets(size_t count, milliseconds timeout)
-    {
-        for (const auto until = Clock::now() + timeout; Clock::now() < until;
-             std::this_thread::sleep_for(milliseconds(20))) {
-            std::lock_guard<std::mutex> lock(traces.DataLock());
-            size_t filled = 0;
-            for (size_t i = 0; i < count && i < traces.Channels().size(); ++i)
-                filled += !traces.Channels()[i]->Packets().empty();
-            if (filled == count)
-                return true;
-        }
-        return false;
-    }
-
-    std::atomic<int> runFlag{0};
-    CTraceData traces;
-    RecordingUi ui;
-    CVornAcquisition acquisition;
 };
 
 // The begin time of the first channel of a recorded waveform request.
@@ -131,14 +73,14 @@ double StopAfterAWhile(int port)
 
 TEST(VornAcquisition, AsksForEveryChannelFromTheBufferStartAndFillsThem)
 {
-    const VornServerConfig config = LiveServer();
+    const VornServerConfig config = VornLiveServer();
     VornServer server(config);
     ASSERT_TRUE(server.start());
     // The same channel twice, and once in other letters: each packet goes to all three.
     VornRig rig(ChannelNames{{"STA1", "BHZ"}, {"STA2", "SHZ"}, {"STA1", "BHZ"}, {"sta1", "bhz"}});
     const double now = WholeNow();
     rig.Start(server.port(), [now] { return now; });
-    ASSERT_TRUE(rig.WaitForPackets(4, milliseconds(10000)));
+    ASSERT_TRUE(rig.WaitForPackets(milliseconds(10000)));
     EXPECT_LE(rig.Stop(), 1.0);
     EXPECT_EQ(rig.ui.Ended(), 1);
 
@@ -189,18 +131,18 @@ TEST(VornAcquisition, AsksForEveryChannelFromTheBufferStartAndFillsThem)
 
 TEST(VornAcquisition, StopEndsTheRunWithinASecond)
 {
-    VornServer live(LiveServer());
+    VornServer live(VornLiveServer());
     ASSERT_TRUE(live.start());
     EXPECT_LE(StopAfterAWhile(live.port()), 1.0) << "live server";
     EXPECT_LE(StopAfterAWhile(refusedLoopbackPort()), 1.0) << "stopped server";
 
-    VornServerConfig silent = LiveServer();
+    VornServerConfig silent = VornLiveServer();
     silent.faults.confirm = VornServerFaults::Confirm::Stall;
     VornServer unanswering(silent);
     ASSERT_TRUE(unanswering.start());
     EXPECT_LE(StopAfterAWhile(unanswering.port()), 1.0) << "a server that never confirms";
 
-    silent = LiveServer();
+    silent = VornLiveServer();
     silent.faults.packet = VornServerFaults::Packet::Stall;
     silent.faults.faultConnection = -1;
     VornServer stalling(silent);
@@ -213,7 +155,7 @@ TEST(VornAcquisition, WaitsBeforeAskingAgain)
     VornAcquisitionOptions options;
     options.reconnectPauseMs = 10000;
     // The data ended; no channel the server holds; no channel at all; a refusal.
-    VornServerConfig refusing = LiveServer();
+    VornServerConfig refusing = VornLiveServer();
     refusing.faults.confirm = VornServerFaults::Confirm::Refuse;
     const struct {
         const char* what;
@@ -221,8 +163,8 @@ TEST(VornAcquisition, WaitsBeforeAskingAgain)
         ChannelNames channels;
     } cases[] = {
         {"the end of the data", EndingServer(), {{"STA1", "BHZ"}}},
-        {"BREAK + 4", LiveServer(), {{"NOPE", "BHZ"}}},
-        {"a run without channels", LiveServer(), {}},
+        {"BREAK + 4", VornLiveServer(), {{"NOPE", "BHZ"}}},
+        {"a run without channels", VornLiveServer(), {}},
         {"server busy", refusing, {{"STA1", "BHZ"}}},
     };
     for (const auto& c : cases) {
@@ -260,13 +202,13 @@ TEST(VornAcquisition, ANewRequestAsksFromNoEarlierThanTheBufferStart)
 
 TEST(VornAcquisition, RefreshesRunAlongsideTheThread)
 {
-    VornServerConfig config = LiveServer();
+    VornServerConfig config = VornLiveServer();
     config.dataBegin = WholeNow() - 20;
     VornServer server(config);
     ASSERT_TRUE(server.start());
     VornRig rig(ChannelNames{{"STA1", "BHZ"}, {"STA1", "BHN"}, {"STA2", "SHZ"}});
     rig.Start(server.port());
-    ASSERT_TRUE(rig.WaitForPackets(3, milliseconds(10000)));
+    ASSERT_TRUE(rig.WaitForPackets(milliseconds(10000)));
     CStrokeList strokes;
     std::vector<GapBox> boxes;
     size_t drawn = 0;
@@ -291,7 +233,7 @@ TEST(VornAcquisition, RefreshesRunAlongsideTheThread)
 
 TEST(VornConfigurationLoad, FillsTheListFromTheServer)
 {
-    VornServer server(LiveServer());
+    VornServer server(VornLiveServer());
     ASSERT_TRUE(server.start());
     DisplaySettings settings{"127.0.0.1", server.port(), 10, 60, 5, 0};
     std::atomic<int> runFlag{0};

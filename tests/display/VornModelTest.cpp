@@ -28,14 +28,14 @@ std::string NameOf(const char (&name)[VASK_NAMELEN])
 // "STA:CHN,CHN STA:CHN" for the stations and channels of a request.
 std::string Describe(const VaskWavReq& request)
 {
-    std::string text;
+    std::ostringstream text;
     for (int s = 0; s < request.nsta; ++s) {
         const VaskStaReq& sta = request.sta[s];
-        text += (s ? " " : "") + NameOf(sta.name) + ":";
+        text << (s ? " " : "") << NameOf(sta.name) << ":";
         for (int c = 0; c < sta.nchn; ++c)
-            text += (c ? "," : "") + NameOf(sta.chn[c].name);
+            text << (c ? "," : "") << NameOf(sta.chn[c].name);
     }
-    return text;
+    return text.str();
 }
 
 std::unique_ptr<VornPacketRecord> Record(const char* sta, const char* chan, int nsamp)
@@ -88,15 +88,15 @@ TEST(VornRequest, NoMoreThanSixtyFourStationsOfSixtyFourChannels)
     const auto request = std::make_unique<VaskRequest>();
     FillVornRequest(*request, VASK_WAV_REQUEST);
     CTraceChannel channel;
+    channel.channelName = "C";
     for (int i = 0; i < 70; ++i) {
-        channel.stationName = "S" + std::to_string(i);
-        channel.channelName = "C";
+        channel.stationName = std::string("S").append(std::to_string(i));
         AddChannelToRequest(request->wave, channel, 0);
     }
     EXPECT_EQ(request->wave.nsta, VASK_MAXSTA);
     channel.stationName = "S0";
     for (int i = 0; i < 70; ++i) {
-        channel.channelName = "C" + std::to_string(i);
+        channel.channelName = std::string("C").append(std::to_string(i));
         AddChannelToRequest(request->wave, channel, 0);
     }
     EXPECT_EQ(request->wave.sta[0].nchn, VASK_MAXCHN);

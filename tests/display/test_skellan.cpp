@@ -11,11 +11,11 @@
 #include "display/TraceWnd.h"
 #include "vask/vask.h"
 
-#include "DisplayGuiSupport.h"
+#include "FrameTestSupport.h"
 #include "DisplayTestSupport.h"
 #include "support/FakeUiServices.h"
 #include "support/peer_sockets.h"
-#include "vornserver.h"
+#include "VornTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,20 +50,6 @@ std::vector<QString> ToolBarButtons(const MainFrame& frame)
     for (QAction* action : frame.ToolBar()->actions())
         ids.push_back(action->isSeparator() ? QStringLiteral("-") : action->objectName());
     return ids;
-}
-
-// Processes events until the condition holds; false after the timeout.
-template <class Condition>
-bool WaitFor(Condition condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 class SkellanFrame : public ::testing::Test {
@@ -327,20 +313,12 @@ TEST_F(DataProcessingWindow, NothingToDrawOrToMove)
 
 namespace {
 
-enum Page { kChannels = 0, kNetwork = 1, kDisplay = 2 };
-
 class SkellanSheet : public ::testing::Test {
 protected:
     void SetUp() override
     {
         WriteStations(rig.context.iniPath);
-        sheet = std::make_unique<CPropertySheet>(QStringLiteral("Set All Parameters"));
-        sheet->AddPage(channels = new CSelectChan(rig.context));
-        sheet->AddPage(new CNetworkPage(rig.context));
-        sheet->AddPage(new CDisplayParamDlg(rig.context));
-        sheet->SetActivePage(kChannels);
-        sheet->resize(640, 400);
-        sheet->show();
+        sheet = ShowSettingsSheet(rig.context, channels);
     }
 
     QLineEdit* Edit(int id) { return sheet->findChild<QLineEdit*>(QString::number(id)); }
@@ -433,74 +411,22 @@ TEST_F(SkellanSheet, NetworkAndDisplayPagesOfTheVornDisplay)
 
 namespace {
 
-VornServerConfig LiveServer()
-{
-    VornServerConfig config;
-    config.stations = {
-        {"STA1", 45.5, 7.25, 300, 0, {{"BHZ", 100, 4, VASK_BIG_ENDIAN}, {"BHN", 40, 2, VASK_LITTLE_ENDIAN}}},
-        {"STA2", -12.5, 130.0, 50, 10, {{"SHZ", 20, 2, VASK_BIG_ENDIAN}}},
-    };
-    config.live = true;
-    config.dataBegin = static_cast<double>(std::time(nullptr)) - 600;
-    config.heartbeatMs = 200;
-    config.idleTimeoutMs = 20000;
-    config.lifeMs = 120000;
-    return config;
-}
-
-class SkellanEndToEnd : public ::testing::Test {
+class SkellanEndToEnd : public LiveFrameTest {
 protected:
+    SkellanEndToEnd() : LiveFrameTest(kVornEdition) {}
+
     void SetUp() override
     {
         WriteStations(rig.context.iniPath);
-        rig.settings.server = "127.0.0.1";
-        rig.context.clock = [] { return static_cast<double>(std::time(nullptr)); };
-        frame = std::make_unique<MainFrame>(rig.context);
-        frame->resize(1000, 700);
-        frame->show();
-        QApplication::processEvents();
+        LiveFrameTest::SetUp();
     }
-    void TearDown() override
-    {
-        if (frame->ToolBarId() == 134)
-            StopSeconds();
-    }
-
-    void RunAgainst(int port)
-    {
-        rig.settings.port = port;
-        frame->OnCommand(32771);
-        ASSERT_EQ(frame->ToolBarId(), 134);
-    }
-    // Presses Stop; the seconds until command 556 has brought the stopped toolbar back.
-    double StopSeconds()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        frame->OnCommand(32775);
-        WaitFor([this] { return frame->ToolBarId() == 128; }, 40000);
-        return timer.elapsed() / 1000.0;
-    }
-    bool EveryChannelHasRecentData()
-    {
-        const double recent = rig.context.clock() - rig.settings.displayedTime / 2;
-        CTraceData& data = frame->TraceWnd()->Data();
-        std::lock_guard<std::mutex> lock(data.DataLock());
-        for (const auto& channel : data.Channels())
-            if (channel->Packets().empty() || channel->Packets().back()->endTime < recent)
-                return false;
-        return true;
-    }
-
-    DisplayRig rig{kVornEdition};
-    std::unique_ptr<MainFrame> frame;
 };
 
 } // namespace
 
 TEST_F(SkellanEndToEnd, ScrollsTheLiveStreamsOfTheServer)
 {
-    const VornServerConfig config = LiveServer();
+    const VornServerConfig config = VornLiveServer();
     VornServer server(config);
     ASSERT_TRUE(server.start());
     RunAgainst(server.port());
@@ -533,7 +459,7 @@ TEST_F(SkellanEndToEnd, StopEndsARunWithinASecondWhateverTheServerDoes)
     QTest::qWait(1500);
     EXPECT_LE(StopSeconds(), 1.0) << "stopped server";
 
-    VornServerConfig config = LiveServer();
+    VornServerConfig config = VornLiveServer();
     config.faults.packet = VornServerFaults::Packet::Stall;
     config.faults.faultConnection = -1;
     VornServer silent(config);

@@ -3,6 +3,7 @@
 // its socket troubles as code 16, its minute-long socket wait that a cleared run flag
 // ends, and a live stream from the test server.
 #include "vask_fixture.h"
+#include "client_support.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,41 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr double kBegin = 1700000000.0;
 constexpr uint32_t kDisplayClient = 11111111;
-
-VornServerConfig baseConfig()
-{
-    VornServerConfig cfg;
-    cfg.stations = {
-        {"STA1", 45.5, 7.25, 300, 0, {{"BHZ", 100, 4, VASK_BIG_ENDIAN}, {"BHN", 40, 2, VASK_LITTLE_ENDIAN}}},
-        {"STA2", -12.5, 130.0, 50, 10, {{"SHZ", 20, 2, VASK_BIG_ENDIAN}}},
-    };
-    cfg.dataBegin = kBegin;
-    cfg.dataEnd = kBegin + 60.0;
-    cfg.heartbeatMs = 50;
-    cfg.idleTimeoutMs = 60000;
-    cfg.lifeMs = 120000;
-    return cfg;
-}
-
-double wallClock()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-// The pauses asked for; the cancel flag is set after a number of them.
-std::vector<int> g_pauses;
-std::atomic<int> g_stop{0};
-size_t g_stopAfterPauses = 1000;
-
-bool recordPause(int ms)
-{
-    g_pauses.push_back(ms);
-    if (g_pauses.size() >= g_stopAfterPauses)
-        g_stop = 1;
-    return true;
-}
 
 // A clock that leaps 7 s at every reading, and its readings.
 std::vector<int64_t> g_readings;
@@ -62,22 +29,6 @@ int64_t leapingClock()
     g_readings.push_back(g_readings.empty() ? 0 : g_readings.back() + 7000);
     return g_readings.back();
 }
-
-// Clears a flag after a while, from its own thread.
-class LateClear {
-public:
-    LateClear(std::atomic<int>& flag, int ms)
-        : thread_([&flag, ms] {
-              std::this_thread::sleep_for(milliseconds(ms));
-              flag = 0;
-          })
-    {
-    }
-    ~LateClear() { thread_.join(); }
-
-private:
-    std::thread thread_;
-};
 
 // The header and preamble of one of the display's requests, as the wire carries it.
 Bytes displayHeader(int type)
@@ -105,7 +56,7 @@ protected:
     {
         vask_SelectEdition(VASK_EDITION_OLDER);
         VaskTest::SetUp();
-        g_pauses.clear();
+        pauses().clear();
         g_readings.clear();
         g_stop = 0;
         g_stopAfterPauses = 1000;
@@ -299,7 +250,7 @@ TEST_F(Older, ConnectionResultsTellFailuresApart)
                                          : connect(1, c.port, c.host, c.service);
         EXPECT_EQ(result, c.result) << c.what;
     }
-    EXPECT_TRUE(g_pauses.empty());
+    EXPECT_TRUE(pauses().empty());
 
     // Without a time-out no socket is made.
     request->timeout = 0;
@@ -318,12 +269,12 @@ TEST_F(Older, OnlyANegativeRetryTriesAgain)
     EXPECT_EQ(connect(1), VASK_CONNECT_FAILED);
     EXPECT_EQ(vask_errno, VASK_EBUSY);
     EXPECT_EQ(server->connectionCount(), 1);
-    EXPECT_TRUE(g_pauses.empty());
+    EXPECT_TRUE(pauses().empty());
 
     // The pauses are the request's time-out in milliseconds, 1, 2, 3 and 0 times.
     g_stopAfterPauses = 5;
     EXPECT_EQ(connect(-1), VASK_CONNECT_FAILED);
-    EXPECT_EQ(g_pauses, (std::vector<int>{60, 120, 180, 0, 60}));
+    EXPECT_EQ(pauses(), (std::vector<int>{60, 120, 180, 0, 60}));
     EXPECT_EQ(server->connectionCount(), 1 + 5);
 }
 
@@ -395,7 +346,7 @@ TEST_F(Older, WaitForSocketDataEndsWhenTheRunFlagIsCleared)
         const auto start = Clock::now();
         int result;
         {
-            LateClear clear(runFlag, 200);
+            LateSet clear(runFlag, 0, 200);
             uint8_t byte;
             result = read ? vask_Read(silent.sd(), &byte, 1) : WaitForSocketData(silent.sd(), 60);
         }
@@ -421,11 +372,9 @@ TEST_F(Older, EachEditionKeepsItsOwnState)
 
 TEST_F(Older, LiveStreamUntilTheRunFlagIsCleared)
 {
-    VornServerConfig cfg = baseConfig();
-    cfg.live = true;
-    cfg.dataBegin = wallClock() - 10;
+    const VornServerConfig cfg = liveConfig();
     serve(cfg);
-    const double begin = std::floor(wallClock()) - 2;
+    const double begin = std::floor(now()) - 2;
     ask({{"STA1", "BHZ"}, {"STA2", "SHZ"}}, begin);
     std::atomic<int> runFlag{1};
     vask_SetCancel(&runFlag, 0);
@@ -435,7 +384,7 @@ TEST_F(Older, LiveStreamUntilTheRunFlagIsCleared)
     int r;
     const auto start = Clock::now();
     {
-        LateClear clear(runFlag, 2500);
+        LateSet clear(runFlag, 0, 2500);
         while ((r = Vask_RecvWav(sd, config.get(), packet.get())) == 0) {
             const VaskGen1Header& h = packet->gen1;
             if (h.sta != 0)
