@@ -52,3 +52,17 @@ void CAboutDlg::OnInitDialog(const AboutInfo& info)
     if (haveCursor)
         m_link->SetLinkCursor(cursor);
 }
+
+void RunAboutBox(QWidget* parent, const QString& caption, int iconId, const QString& versionLine, int linkId,
+                 int linkCursorId)
+{
+    AboutInfo info;
+    info.caption = caption;
+    info.icon = LoadIconResource(iconId);
+    info.versionLine = versionLine;
+    info.linkText = LoadStringResource(linkId);
+    info.linkId = linkId;
+    info.linkCursorId = linkCursorId;
+    CAboutDlg dialog(info, parent);
+    dialog.exec();
+}

@@ -33,3 +33,10 @@ private:
 
     CLinkLabel* m_link;
 };
+
+// A program's About box, run modally over parent: the caption, the icon resource
+// iconId, the version line, and the link label whose id linkId is also the string
+// resource that holds the address it shows and opens, with the cursor resource
+// linkCursorId over it.
+void RunAboutBox(QWidget* parent, const QString& caption, int iconId, const QString& versionLine, int linkId,
+                 int linkCursorId);

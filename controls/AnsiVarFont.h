@@ -1,12 +1,12 @@
-// The programs drew their traces, labels and axes in the Windows "ANSI variable"
-// font. Here that is DejaVu Sans at a fixed pixel size, so text measures the
-// same on every machine and in every test.
+// The traces' labels, the axes and the dialogs use one proportional font of a
+// fixed pixel size, DejaVu Sans, so text measures the same on every machine and in
+// every test.
 #pragma once
 
 #include <QFont>
 
-// Pixel size of the em of ansiVarFont(); its line height is 13 pixels like the
-// original's.
+// Pixel size of the em of ansiVarFont(); its line height is 13 pixels, which the
+// layouts of the dialogs and the data view count on.
 constexpr int kAnsiVarFontPixelSize = 11;
 
 // The suite's fixed proportional font.

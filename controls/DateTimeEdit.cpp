@@ -2,6 +2,7 @@
 
 #include "controls/DataExchange.h"
 #include "controls/UiServices.h"
+#include "util/util.h"
 
 #include <cstdio>
 
@@ -11,44 +12,14 @@ struct Layout
 {
     const char* mask;
     const char* literal;
+    const char* pattern; // of the time-text core (util/util.h)
 };
 
 constexpr Layout kLayouts[] = {
-    {"00.00.0000 00:00:00", "__.__.____ __:__:__"},
-    {"0000.000 00:00:00", "____.___ __:__:__"},
-    {"00:00:00 00/00/0000", "__:__:__ __/__/____"},
+    {"00.00.0000 00:00:00", "__.__.____ __:__:__", "%02M.%02D.%04Y %02h:%02m:%02s"},
+    {"0000.000 00:00:00", "____.___ __:__:__", "%04Y.%03J %02h:%02m:%02s"},
+    {"00:00:00 00/00/0000", "__:__:__ __/__/____", "%02h:%02m:%02s %02D/%02M/%04Y"},
 };
-
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int MonthLength(int year, int month)  // month 1 to 12
-{
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-int DayOfYear(int year, int month, int day)
-{
-    for (int m = 1; m < month && m <= 12; ++m)
-        day += MonthLength(year, m);
-    return day;
-}
-
-// Walks the day of the year through the months; never past December, so a day
-// beyond the year's end gives a day of December that is out of range.
-void MonthDay(int year, int dayOfYear, int& month, int& day)
-{
-    int m = 1;
-    while (m < 12 && dayOfYear > MonthLength(year, m)) {
-        dayOfYear -= MonthLength(year, m);
-        ++m;
-    }
-    month = m;
-    day = dayOfYear;
-}
 
 }  // namespace
 
@@ -67,21 +38,17 @@ void CDateTimeEdit::SetFormat(int layout)
 
 void CDateTimeEdit::SetDateTime(int year, int month, int day, int hour, int minute, int second)
 {
+    UTIL_TIMEFIELDS fields{};
+    fields.year = year;
+    fields.month = month;
+    fields.day = day;
+    fields.doy = m_nFormat == 1 ? utilMonthDayToDoy(year, month, day) : 0;
+    fields.hour = hour;
+    fields.minute = minute;
+    fields.second = second;
     char text[96];
-    switch (m_nFormat) {
-    case 1:
-        std::snprintf(text, sizeof text, "%04d.%03d %02d:%02d:%02d", year,
-                      DayOfYear(year, month, day), hour, minute, second);
-        break;
-    case 2:
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d %02d/%02d/%04d", hour, minute, second, day,
-                      month, year);
-        break;
-    default:
-        std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", month, day, year, hour,
-                      minute, second);
-        break;
-    }
+    const int layout = m_nFormat == 1 || m_nFormat == 2 ? m_nFormat : 0;
+    utilFormatTimeFields(text, sizeof text, kLayouts[layout].pattern, &fields);
     SetShadowText(QString::fromLatin1(text));
 }
 
@@ -95,7 +62,7 @@ void CDateTimeEdit::GetDateTime(int& year, int& month, int& day, int& hour, int&
         const int fields = std::sscanf(text.constData(), "%4d%*[., ]%3d%*[ ]%2d%*[: ]%2d%*[: ]%2d",
                                        &year, &dayOfYear, &hour, &minute, &second);
         if (fields >= 2)
-            MonthDay(year, dayOfYear, month, day);
+            utilDoyToMonthDay(year, dayOfYear, &month, &day);
         break;
     }
     case 2:
@@ -116,7 +83,7 @@ bool CDateTimeEdit::IsValidDateTime() const
     if (month < 1 || month > 12 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 59)
         return false;
-    return day >= 1 && day <= MonthLength(year, month);
+    return day >= 1 && day <= utilMonthLength(year, month);
 }
 
 void DDX_DateTimeEdit(CDataExchange* pDX, CDateTimeEdit* edit)

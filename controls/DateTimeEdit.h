@@ -32,7 +32,7 @@ private:
     int m_nFormat = 0;
 };
 
-// Declared as the programs had them; they add nothing to the masked edit.
+// Masked edits for a date alone and a time alone; they add nothing to the masked edit.
 class CDateEdit : public CMaskEdit
 {
     Q_OBJECT

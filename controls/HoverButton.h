@@ -42,7 +42,7 @@ public:
     void SetActiveBgColor(const QColor& color, bool repaint = true);
     void SetActiveFgColor(const QColor& color, bool repaint = true);
     // A null text changes nothing. With activate false the tip still shows
-    // from the button's next event on, as the programs always saw it.
+    // from the button's next event on.
     void SetTooltipText(const QString& text, bool activate);
 
     bool IsFlat() const { return m_flat; }

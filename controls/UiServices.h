@@ -10,8 +10,8 @@
 
 class QWidget;
 
-// Message-box buttons (low nibble), icons and default button, as the programs
-// were written against them.
+// Message-box buttons (low nibble), icons and default button: the flags every
+// message box of the suite is asked with.
 constexpr unsigned MB_OK = 0x00000000;
 constexpr unsigned MB_OKCANCEL = 0x00000001;
 constexpr unsigned MB_ABORTRETRYIGNORE = 0x00000002;

@@ -46,8 +46,9 @@ void CheckIndex(QButtonGroup* group, int index)
 
 } // namespace
 
-COptionsDlg::COptionsDlg(TapSettings& settings, std::string iniPath, QWidget* parent)
+COptionsDlg::COptionsDlg(const TapTraits& traits, TapSettings& settings, std::string iniPath, QWidget* parent)
     : QDialog(parent)
+    , m_traits(traits)
     , m_settings(settings)
     , m_iniPath(std::move(iniPath))
     , m_port(settings.port)
@@ -58,7 +59,7 @@ COptionsDlg::COptionsDlg(TapSettings& settings, std::string iniPath, QWidget* pa
     , m_timeFormatGroup(new QButtonGroup(this))
 {
     setObjectName(QString::number(IDD));
-    setWindowTitle(QStringLiteral("Quellor Configuration"));
+    setWindowTitle(QLatin1String(traits.optionsCaption));
     setFont(ansiVarFont());
 
     m_portEdit->setObjectName(QStringLiteral("1013"));
@@ -102,7 +103,7 @@ bool COptionsDlg::UpdateData(bool save)
 {
     return ::UpdateData(this, save, [this](CDataExchange* pDX) {
         DDX_Text(pDX, m_portEdit, m_port);
-        DDV_MinMaxInt(pDX, m_port, kMinPort, kMaxPort);
+        DDV_MinMaxInt(pDX, m_port, m_traits.minPort, m_traits.maxPort);
         if (pDX->m_bSaveAndValidate) {
             m_byteOrder = m_byteOrderGroup->checkedId();
             m_timeFormat = m_timeFormatGroup->checkedId();

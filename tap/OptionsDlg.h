@@ -3,7 +3,7 @@
 // settings and writes them to the settings file.
 #pragma once
 
-#include "tap/TapConfig.h"
+#include "tap/engine/TapConfig.h"
 
 #include <QDialog>
 #include <string>
@@ -16,11 +16,10 @@ class COptionsDlg : public QDialog
     Q_OBJECT
 public:
     enum { IDD = 131 };
-    static constexpr int kMinPort = 9000;
-    static constexpr int kMaxPort = 65535;
 
-    // Shows the current settings; OK changes `settings` and the file at iniPath.
-    COptionsDlg(TapSettings& settings, std::string iniPath, QWidget* parent = nullptr);
+    // Shows the current settings; OK changes `settings` and the file at iniPath.  The
+    // caption and the port's range are the tap's.
+    COptionsDlg(const TapTraits& traits, TapSettings& settings, std::string iniPath, QWidget* parent = nullptr);
 
     // A refused port leaves the dialog open with the data-exchange message.
     void accept() override;
@@ -28,6 +27,7 @@ public:
 private:
     bool UpdateData(bool save);
 
+    const TapTraits& m_traits;
     TapSettings& m_settings;
     std::string m_iniPath;
     int m_port;

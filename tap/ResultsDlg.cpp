@@ -2,7 +2,7 @@
 
 #include "controls/AnsiVarFont.h"
 #include "controls/ReportList.h"
-#include "tap/TapText.h"
+#include "tap/engine/TapText.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

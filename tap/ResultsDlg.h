@@ -3,7 +3,7 @@
 // (OK) asks the caller to start the viewer.
 #pragma once
 
-#include "tap/WfdiscWriter.h"
+#include "tap/engine/WfdiscWriter.h"
 
 #include <QDialog>
 

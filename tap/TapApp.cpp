@@ -1,11 +1,16 @@
 #include "tap/TapApp.h"
 
 #include "platform/profile.h"
-#include "tap/TapConfig.h"
 #include "tap/TapDlg.h"
 
 #include <QApplication>
 #include <clocale>
+
+CTapApp::CTapApp(const TapTraits& traits, TapProtocol& protocol)
+    : m_traits(traits)
+    , m_protocol(protocol)
+{
+}
 
 int CTapApp::InitInstance()
 {
@@ -15,7 +20,7 @@ int CTapApp::InitInstance()
     std::setlocale(LC_TIME, "C");
     profileRememberStartFolder();
 
-    CTapDlg dialog(profileFixPath(kTapIniName));
+    CTapDlg dialog(m_traits, m_protocol, profileFixPath(m_traits.iniName));
     QApplication::setWindowIcon(dialog.windowIcon());
     dialog.exec();
     return 0;

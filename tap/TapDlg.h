@@ -1,50 +1,49 @@
-// The data tap's one window: pick a server, fetch its catalogue, open stations,
-// tick channels (one by one or by a wildcard mask), set the time window, choose
-// the output table and run the retrieval worker; show the results and start
-// the viewer.
+// A tap's one window: pick a server, fetch its catalogue, open stations, tick
+// channels (one by one or by a wildcard mask), set the time window, choose the
+// output table and run the retrieval worker; show the results and start the viewer.
+// The tap's traits (captions, settings file, port, columns) and its protocol make
+// the window Quellor's or Pellith's.
 //
-// The worker runs on a thread of its own and reaches the window only through
-// FetchUi: progress and status as queued calls, its questions and error boxes as
-// blocking queued calls, its end as posted command 500.  While it runs every
-// control is disabled and the window refuses to close, so nothing the worker
-// reads is changed or freed under it.
+// The worker runs on a thread of its own and reaches the window only through its
+// CTapWorkerLink; its end arrives as posted command 500.  While it runs every
+// control is disabled and the window refuses to close, so nothing the worker reads
+// is changed or freed under it.
+//
+// The dialog's sources, by concern: TapDlg.cpp (building the window, the About box,
+// leaving), TapDlgLists.cpp (the station and channel lists), TapDlgTime.cpp (the time
+// window and the options), TapDlgCommands.cpp (the server queries and the retrieval)
+// and TapWorkerLink.cpp (the worker's side).
 #pragma once
 
-#include "tap/ServerHistory.h"
-#include "tap/StationList.h"
-#include "tap/TapConfig.h"
-#include "tap/WexFetch.h"
+#include "tap/engine/Fetch.h"
+#include "tap/engine/ServerHistory.h"
+#include "tap/engine/StationList.h"
+#include "tap/engine/TapConfig.h"
+#include "tap/engine/TapProtocol.h"
 
 #include <QDialog>
-#include "controls/CommandEvent.h"
-
-#include <QEvent>
 #include <QList>
 #include <QPixmap>
-#include <atomic>
-#include <functional>
+#include <memory>
 #include <string>
 
 class CDateTimeEdit;
 class CHoverButton;
 class CReportList;
+class CTapWorkerLink;
 class QComboBox;
 class QLabel;
 class QProgressBar;
-class QTreeWidgetItem;
 
-// Commands posted to the main dialog.
-constexpr int ID_FETCH_DONE = 500; // the worker has ended; its outcome is in the CTapRun
-
-class CTapDlg : public QDialog, public FetchUi
+class CTapDlg : public QDialog
 {
     Q_OBJECT
 public:
     enum { IDD = 102 };
 
     // Reads the catalogue and the time window from the settings file at iniPath
-    // (the program passes ".\Quellor.ini" fixed to the start-up folder).
-    explicit CTapDlg(std::string iniPath, QWidget* parent = nullptr);
+    // (the program passes its settings file fixed to the start-up folder).
+    CTapDlg(const TapTraits& traits, TapProtocol& protocol, std::string iniPath, QWidget* parent = nullptr);
     ~CTapDlg() override;
 
     // Commands, as the buttons and the list notifications run them.
@@ -65,18 +64,6 @@ public:
 
     bool Retrieving() const { return m_retrieving; }
     const TapSettings& Settings() const { return m_settings; }
-    // Lets tests shorten the worker's connection waits.
-    void SetFetchParamsAdjuster(std::function<void(WEX_PARAMS&)> adjust) { m_adjustFetchParams = std::move(adjust); }
-
-    // FetchUi, called by the worker thread.
-    void SetProgress(int percent) override;
-    void SetStatusText(const std::string& text) override;
-    void HideProgress() override;
-    void RestoreCursor() override;
-    void ShowError(const std::string& text) override;
-    FetchAnswer AskAbortRetryIgnore(const std::string& text) override;
-    void Beep() override;
-    void PostFetchDone() override;
 
 public slots:
     // Enter never closes the window; Escape and the close box run Exit.
@@ -89,20 +76,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // TapDlg.cpp: the window.
     void BuildControls();
     void OnInitDialog();
     CHoverButton* MakeHoverButton(const char* id, const QString& tooltip, bool flat, int icon);
     void ShowAboutBox();
-
-    // The configuration query with its status line; false after the error box.
-    bool QueryConfig(const QString& failureText);
-    void ShowStatus(const QString& text);
-    void ShowConnecting();
-    void ClearStatus();
-    // An error box captioned "Quellor", after a beep.
-    void ErrorBox(const QString& text);
     void SetDefaultCommand(const char* id);
+    void ShowStatus(const QString& text);
+    void ClearStatus();
+    // An error box captioned with the tap's name, after a beep.
+    void ErrorBox(const QString& text);
 
+    // TapDlgLists.cpp: the station and channel lists.
     void RefillStationList();
     void ClearChannelList();
     void AddStationChannels(const std::string& name);
@@ -110,29 +95,37 @@ private:
     void SortChannelList();
     void RefreshChannelChecks();
     void RefreshChannelTimes();
+    int CountSelectedChannels() const;
+    int ChannelColumnCount() const { return static_cast<int>(m_traits.channelColumns.size()); }
+    void SizeColumns();
+    void SaveColumnWidths() const;
+    void LoadColumnWidths();
+    void OnStationListClick(const QPoint& pos);
+    void OnChannelListClick(const QPoint& pos);
+    void OnChannelDblClick(const QPoint& pos);
+
+    // TapDlgTime.cpp: the time window.
     void ApplyTimeFormat();
-    void FillServerCombo();
-    void AddServerToHistory(const std::string& name);
     double GetBeginTime() const;
     double GetEndTime() const;
     static double EditTime(const CDateTimeEdit* edit);
     static void SetEditTime(CDateTimeEdit* edit, double seconds);
-    int CountSelectedChannels() const;
+    bool UpdateTimeEdits();
+
+    // TapDlgCommands.cpp: the server queries and the retrieval.
+    // The configuration query with its status line; false after the error box.
+    bool QueryConfig(const QString& failureText);
+    void ShowConnecting();
+    void FillServerCombo();
+    void AddServerToHistory(const std::string& name);
     void EnableAllControls();
     void DisableAllControls();
-    bool UpdateTimeEdits();
-    void SaveColumnWidths() const;
-    void LoadColumnWidths();
-
-    void OnStationListClick(const QPoint& pos);
-    void OnChannelListClick(const QPoint& pos);
-    void OnChannelDblClick(const QPoint& pos);
-    void OnFetchDone();
     void StartFetch(const QString& wfdiscPath);
+    void OnFetchDone();
     void RestoreFolder();
-    // Runs fn on the window's thread once the event loop gets to it.
-    void Queue(std::function<void()> fn);
 
+    const TapTraits& m_traits;
+    TapProtocol& m_protocol;
     std::string m_iniPath;
     CServerHistory m_history;
     CStationList m_catalogue;
@@ -152,10 +145,8 @@ private:
 
     TapSettings m_settings;
     CTapRun m_run;
+    std::unique_ptr<CTapWorkerLink> m_workerLink;
     CFetchThread m_fetchThread;
-    std::function<void(WEX_PARAMS&)> m_adjustFetchParams;
     bool m_columnsSized = false;
     bool m_retrieving = false;
-    std::atomic<bool> m_workerDone{true};
-    std::atomic<bool> m_closing{false};
 };

@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "viewer/StationCatalog.h"
+#include "viewer/model/StationCatalog.h"
 
 class CReportList;
 class QPushButton;

@@ -270,12 +270,12 @@ void CDataView::SetFilter(int index)
 
 double CDataView::TimeAt(int x) const
 {
-    return TimeAtColumn(m_window, x, Width() - 101);
+    return TimeAtColumn(m_window, x, Width() - kLabelColumnWidth - 1);
 }
 
 int CDataView::HitTestLabel(int x, int yb) const
 {
-    if (x > 100 || x <= 0)
+    if (x > kLabelColumnWidth || x <= 0)
         return -1;
     for (int i = 0; i < m_display.Count(); ++i) {
         const int k = m_display.TraceAt(i);
@@ -292,7 +292,7 @@ void CDataView::ClickLabel(int displayIndex)
 {
     m_display.ToggleSelection(displayIndex);
     const int trace = m_display.TraceAt(displayIndex);
-    update(0, 0, 105, m_clientHeight);
+    update(0, 0, kLabelColumnWidth + 5, m_clientHeight);
     if (trace >= 0 && trace != m_currentTrace) {
         m_currentTrace = trace;
         NotifyPreviewRedraw();

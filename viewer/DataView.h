@@ -9,14 +9,14 @@
 // bottom. Trace geometry counts y upward from the bottom; a y is drawn at row H - y.
 #pragma once
 
-#include "DataViewAmplitude.h"
+#include "viewer/model/DataViewAmplitude.h"
 #include "DataViewGdi.h"
-#include "DataViewTime.h"
+#include "viewer/model/DataViewTime.h"
 #include "DataViewTrace.h"
-#include "viewer/DisplayList.h"
-#include "viewer/StationCatalog.h"
-#include "viewer/Trace.h"
-#include "viewer/WfdiscSegment.h"
+#include "viewer/model/DisplayList.h"
+#include "viewer/model/StationCatalog.h"
+#include "viewer/model/Trace.h"
+#include "viewer/model/WfdiscSegment.h"
 
 #include <QImage>
 #include <QRect>
@@ -30,15 +30,6 @@
 #include <vector>
 
 class CTextLabel;
-
-// Shows the wait cursor for as long as a redraw runs.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The two lines of a time-axis label: "hh:mm:ss" over year and day of year ("yyyyddd").
 // False before 1970, where a tick gets no label.
@@ -263,7 +254,7 @@ private:
     CTextLabel* m_timeReadout = nullptr;
     CTextLabel* m_ampReadout = nullptr;
     CDisplayList m_display;
-    int m_traceAreaLeft = 100;
+    int m_traceAreaLeft = kLabelColumnWidth;
     int m_traceAreaRight = 0;
     int m_filterIndex = -1;
     DataViewMouseState m_mouse;

@@ -1,7 +1,7 @@
 // The drawing context of the data view's pictures, on top of the shared GDI helpers:
 // a pen position whose LineTo leaves out the end pixel, filled rectangles without their
-// right and bottom edges, dotted lines, and texts placed in rectangles the way the
-// original text calls placed them. It draws through a QPainter, so one drawing routine
+// right and bottom edges, dotted lines, and texts placed in rectangles by the format
+// flags of their calls. It draws through a QPainter, so one drawing routine
 // serves off-screen bitmaps and the printer alike.
 #pragma once
 

@@ -2,6 +2,7 @@
 #include "DataView.h"
 
 #include "controls/AnsiVarFont.h"
+#include "controls/WaitCursor.h"
 #include "display/DisplayTime.h"
 
 #include <QFontMetrics>
@@ -34,11 +35,11 @@ std::int64_t CDataView::TickStep() const
 void CDataView::DrawLabels()
 {
     WaitCursor wait;
-    QImage bitmap = gdi::MakeBitmap(100, m_clientHeight);
+    QImage bitmap = gdi::MakeBitmap(kLabelColumnWidth, m_clientHeight);
     if (!bitmap.isNull()) {
         QPainter painter(&bitmap);
         gdi::Dc dc(painter);
-        dc.FillRect(0, 0, 100, m_clientHeight, gdi::kDarkBlue);
+        dc.FillRect(0, 0, kLabelColumnWidth, m_clientHeight, gdi::kDarkBlue);
         for (int i = 0; i < m_display.Count(); ++i)
             DrawLabel(i, dc);
     }
@@ -55,7 +56,7 @@ void CDataView::DrawLabel(int displayIndex, gdi::Dc& dc)
     const int top = m_clientHeight - trace.strip.top;
     const int bottom = m_clientHeight - trace.strip.bottom;
     // A grey box with one dark blue column at its right edge.
-    dc.FillRect(0, top, sL + 100, bottom, gdi::kDarkBlue);
+    dc.FillRect(0, top, sL + kLabelColumnWidth, bottom, gdi::kDarkBlue);
     dc.FillRect(sL, top, sL + 99, bottom, gdi::kLightGrey);
     // The scale bracket between the two range texts.
     dc.SetPen(gdi::kBlack);
@@ -98,8 +99,8 @@ void CDataView::DrawSelectionMark(int displayIndex, gdi::Dc& dc)
 
 void CDataView::DrawTimeAxis(double start, double end)
 {
-    const int right = m_clientRight - 101;
-    QImage bitmap = gdi::MakeBitmap(m_clientRight - 100, m_axisHeight);
+    const int right = m_clientRight - kLabelColumnWidth - 1;
+    QImage bitmap = gdi::MakeBitmap(m_clientRight - kLabelColumnWidth, m_axisHeight);
     std::vector<int> ticks;
     if (!bitmap.isNull()) {
         QPainter painter(&bitmap);
@@ -172,7 +173,7 @@ void CDataView::DrawTickLabels(gdi::Dc& dc, double start, double end, int left, 
             dc.DrawText(line2, x - a2, e1.height() + 3, x + a2, e1.height() + e2.height() + 3,
                         gdi::kCenter | gdi::kNoClip);
             lastLabelRight = std::max(x + a1, x + a2);
-            m_tickPositions.push_back(x + 100);
+            m_tickPositions.push_back(x + kLabelColumnWidth);
         }
         if (tick > std::numeric_limits<std::int64_t>::max() - step)
             break;

@@ -2,18 +2,9 @@
 // drawing of one trace and the paint that only copies the bitmaps.
 #include "DataView.h"
 
-#include <QApplication>
+#include "controls/WaitCursor.h"
+
 #include <QPainter>
-
-WaitCursor::WaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-WaitCursor::~WaitCursor()
-{
-    QApplication::restoreOverrideCursor();
-}
 
 SampleWalk CDataView::Walk() const
 {
@@ -67,7 +58,7 @@ int CDataView::LayoutTraces()
         m_currentTrace = -1;
         return 0;
     }
-    m_traceAreaLeft = 100;
+    m_traceAreaLeft = kLabelColumnWidth;
     m_traceAreaRight = width() - 1;
     const int h = (m_clientHeight - m_axisHeight) / n;
     for (int i = 0; i < n; ++i) {
@@ -78,7 +69,7 @@ int CDataView::LayoutTraces()
         trace.strip.right = width() - 2;
         trace.plot.bottom = trace.strip.bottom + 1;
         trace.plot.top = trace.strip.top - 1;
-        trace.plot.left = 100;
+        trace.plot.left = kLabelColumnWidth;
         trace.plot.right = width() - 1;
     }
     // The current trace is always one on show: the lowest strip's when its own left.
@@ -93,7 +84,7 @@ void CDataView::Render()
     // A redraw reads the samples afresh, once for both the amplitude rule and the drawing.
     DropRuns();
     const int previousCurrent = m_currentTrace;
-    QImage bitmap = gdi::MakeBitmap(width() - 100, height() - m_axisHeight);
+    QImage bitmap = gdi::MakeBitmap(width() - kLabelColumnWidth, height() - m_axisHeight);
     bitmap.fill(colorFromRef(gdi::kDarkBlue));
     m_mouse.crosshairX = m_mouse.crosshairY = -1;
     // A pending zoom band was drawn over the old picture and measured in its window.
@@ -133,7 +124,7 @@ void CDataView::DrawTraceIntoBitmap(int displayIndex)
     const CTrace& trace = *m_traces[m_display.TraceAt(displayIndex)];
     QPainter painter(&m_traceBitmap);
     gdi::Dc dc(painter);
-    dc.SetOrigin(-100, 0);
+    dc.SetOrigin(-kLabelColumnWidth, 0);
     DrawTrace(displayIndex, dc, m_axisHeight, trace.plot, trace.strip, m_clientHeight, false);
 }
 
@@ -216,9 +207,9 @@ void CDataView::PaintPicture(QPainter& painter)
     }
     const QImage& traces = m_mouse.panning && !m_panBitmap.isNull() ? m_panBitmap : m_traceBitmap;
     if (!traces.isNull())
-        painter.drawImage(100, 0, traces);
+        painter.drawImage(kLabelColumnWidth, 0, traces);
     if (!m_axisBitmap.isNull())
-        painter.drawImage(100, m_clientHeight - m_axisHeight, m_axisBitmap);
+        painter.drawImage(kLabelColumnWidth, m_clientHeight - m_axisHeight, m_axisBitmap);
     dc.SetPen(gdi::kWhite, true);
     for (int x : m_tickPositions) {
         dc.MoveTo(x, m_clientHeight - m_axisHeight);

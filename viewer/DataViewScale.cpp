@@ -97,7 +97,7 @@ void CDataView::RescaleTraces(const std::function<bool(int)>& pick, AmpRange (*r
         if (!m_traceBitmap.isNull()) {
             painter.begin(&m_traceBitmap);
             dc.emplace(painter);
-            dc->SetOrigin(-100, 0);
+            dc->SetOrigin(-kLabelColumnWidth, 0);
         }
         for (int i = 0; i < m_display.Count(); ++i) {
             if (!pick(i))

@@ -3,9 +3,9 @@
 // line segments per column whatever its sample rate.
 #pragma once
 
-#include "DataViewAmplitude.h"
+#include "viewer/model/DataViewAmplitude.h"
 #include "DataViewGdi.h"
-#include "TraceRuns.h"
+#include "viewer/model/TraceRuns.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "MainFrame.h"
 
-#include "Filter.h"
+#include "viewer/model/Filter.h"
 #include "MouseHandler.h"
 #include "OpenFileDlg.h"
 #include "PreviewWnd.h"
@@ -52,47 +52,13 @@ const std::array<AmpItem, 5> kAmpItems = {{
     {ID_AMP_AUTOA, "AutoA", "Ampl:AA", &CDataView::SetAmpAutoA},
 }};
 
-// Reads "digits[separators digits]" from text at pos: the integer part plus the
-// fraction digits as a decimal fraction. False when no digit comes first.
-bool ReadGainNumber(const QString& text, int pos, double& value)
-{
-    auto digitAt = [&](int i) { return i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); };
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+')))
-        negative = text[pos++] == QLatin1Char('-');
-    if (!digitAt(pos))
-        return false;
-    double whole = 0;
-    while (digitAt(pos))
-        whole = whole * 10 + (text[pos++].unicode() - '0');
-    while (pos < text.size() && (text[pos] == QLatin1Char('.') || text[pos] == QLatin1Char(',') || text[pos] == QLatin1Char(' ')))
-        ++pos;
-    double fraction = 0;
-    double scale = 0.1;
-    while (digitAt(pos)) {
-        fraction += (text[pos++].unicode() - '0') * scale;
-        scale /= 10;
-    }
-    value = negative ? -(whole + fraction) : whole + fraction;
-    return true;
-}
-
 } // namespace
 
 bool ParseGainStep(const QString& itemText, double& factor)
 {
-    if (!itemText.startsWith(QLatin1String("GAIN")) || itemText.size() < 5)
-        return false;
-    const QChar marker = itemText[4];
-    const bool divide = marker == QLatin1Char('/');
-    if (!divide && marker != QLatin1Char('x') && marker != QLatin1Char('X'))
-        return false;
-    double number = 0;
-    // A missing, zero or negative number would flatten, blow up or mirror every trace.
-    if (!ReadGainNumber(itemText, 5, number) || !(number > 0))
-        return false;
-    factor = divide ? 1 / number : number;
-    return true;
+    // Letters beyond Latin-1 become '?', which no gain step holds.
+    const QByteArray text = itemText.toLatin1();
+    return ParseGainStep(std::string_view(text.constData(), static_cast<size_t>(text.size())), factor);
 }
 
 FrameChildRects LayoutFrameChildren(int clientWidth, int clientBottom, int statusHeight, int toolbarHeight)

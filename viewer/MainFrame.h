@@ -43,8 +43,6 @@ enum ViewerCommand : int {
     ID_FILTER_NONE = 32804,
     ID_FIT = 32803,
     ID_SET_TIME = 32801,
-    ID_PREVIEW_REDRAW = 10000,
-    ID_PREVIEW_INVALIDATE = 10001,
     ID_EXPAND_HORIZONTAL = 32780,
     ID_CONTRACT_HORIZONTAL = 32779,
     ID_CONTRACT_VERTICAL = 32778,
@@ -62,8 +60,7 @@ constexpr int IDC_DATA_VIEW = 901;
 constexpr int IDC_PREVIEW = 902;
 constexpr int kPreviewHeight = 35;
 
-// A gain item's text ("GAINx2", "GAIN/1.5"): the factor it multiplies the gain by.
-// False when the marker is not "x", "X" or "/", or the number is missing, 0 or negative.
+// ParseGainStep of viewer/model/ViewerSettings.h on a menu item's text.
 bool ParseGainStep(const QString& itemText, double& factor);
 
 // Where the frame's children go in a client area clientBottom rows high: the data view

@@ -250,7 +250,7 @@ void CDataViewMouse::OnMButtonUp(int x, int)
         return;
     m_view->unsetCursor();
     DataViewWindow& w = m_view->Window();
-    const double d = DragTime(x - s.panStartX, w.windowEnd - w.windowStart, ViewWidth() - 105);
+    const double d = DragTime(x - s.panStartX, w.windowEnd - w.windowStart, ViewWidth() - kLabelColumnWidth - 5);
     s.panning = false;
     w.windowStart -= d;
     w.windowEnd -= d;
@@ -286,7 +286,7 @@ void CDataViewMouse::DrawPanPreview(int dx)
     painter.end();
     m_view->SetPanBitmap(pan);
     const DataViewWindow& w = m_view->Window();
-    const double o = DragTime(dx, w.windowEnd - w.windowStart, ViewWidth() - 101);
+    const double o = DragTime(dx, w.windowEnd - w.windowStart, ViewWidth() - kLabelColumnWidth - 1);
     m_view->DrawTimeAxis(w.windowStart - o, w.windowEnd - o);
     m_view->update();
 }
@@ -336,7 +336,7 @@ void CDataViewMouse::TrackCursor(bool leftHeld, int x, int yb)
 {
     const int width = ViewWidth();
     const int height = m_view->ClientHeight();
-    if (!(100 < x && x < width - 1))
+    if (!(kLabelColumnWidth < x && x < width - 1))
         return;
     DataViewMouseState& s = m_view->Mouse();
     const int i = HitTestTrace(x, yb);
@@ -355,8 +355,8 @@ void CDataViewMouse::TrackCursor(bool leftHeld, int x, int yb)
     const DataViewWindow& w = m_view->Window();
     const double length = w.windowEnd - w.windowStart;
     const QString timeText = leftHeld
-        ? QString::asprintf("%.3f", DragTime(x - s.bandStartX, length, width - 105))
-        : TimeText(w.windowStart + DragTime(x - 102, length, width - 105));
+        ? QString::asprintf("%.3f", DragTime(x - s.bandStartX, length, width - kLabelColumnWidth - 5))
+        : TimeText(w.windowStart + DragTime(x - (kLabelColumnWidth + 2), length, width - kLabelColumnWidth - 5));
     CTextLabel* timeLabel = m_view->TimeReadout();
     timeLabel->SetText(timeText);
     timeLabel->move(TimeReadoutCorner(x, timeLabel->width(), timeLabel->height(), width, height));
@@ -405,7 +405,7 @@ void CDataViewMouse::PaintOverlay(QPainter& painter) const
     if (s.ampZoomIn || s.ampZoomOut) {
         const int top = height - std::max(s.bandStartY, s.bandEdgeY);
         const int bottom = height - std::min(s.bandStartY, s.bandEdgeY);
-        painter.fillRect(gdiRect(100, top, width - 1, bottom), Qt::black);
+        painter.fillRect(gdiRect(kLabelColumnWidth, top, width - 1, bottom), Qt::black);
     }
     if (s.timeZoomIn || s.timeZoomOut)
         painter.fillRect(gdiRect(std::min(s.bandStartX, s.bandEdgeX), 0, std::max(s.bandStartX, s.bandEdgeX), height),
@@ -416,7 +416,7 @@ void CDataViewMouse::PaintOverlay(QPainter& painter) const
         dc.SetPen(kCrosshairGrey, true);
         dc.MoveTo(s.crosshairX, height - m_view->AxisHeight() - 2);
         dc.LineTo(s.crosshairX, 3);
-        dc.MoveTo(102, height - s.crosshairY);
+        dc.MoveTo(kLabelColumnWidth + 2, height - s.crosshairY);
         dc.LineTo(width - 3, height - s.crosshairY);
     }
     painter.restore();

@@ -1,6 +1,6 @@
 #include "OpenFileDlg.h"
 
-#include "WfdiscSegment.h"
+#include "util/wfdiscio.h"
 #include "controls/AnsiVarFont.h"
 #include "controls/ReportList.h"
 #include "controls/UiServices.h"

@@ -1,8 +1,9 @@
 #include "PreviewWnd.h"
 
 #include "MainFrameBlit.h"
-#include "viewer/DataView.h"
+#include "controls/WaitCursor.h"
 #include "display/DisplayTime.h"
+#include "viewer/DataView.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -7,7 +7,7 @@
 // y 4 to H - 4, y counted upward and drawn at row H - y.
 #pragma once
 
-#include "viewer/TraceRuns.h"
+#include "viewer/model/TraceRuns.h"
 
 #include <QImage>
 #include <QString>

@@ -73,17 +73,8 @@ QString FormatViewerTime(double time, int layout)
     // The calendar split has no answer before 1970 (nor for NaN): show an empty field.
     if (!(time >= 0))
         return {};
-    int year = 0, doy = 0, hour = 0, minute = 0, second = 0, msec = 0;
-    utilSplitTime(time, &year, &doy, &hour, &minute, &second, &msec);
-    char text[64];
-    if (layout != 0) {
-        std::snprintf(text, sizeof text, "%04d.%03d-%02d:%02d:%02d", year, doy, hour, minute, second);
-    } else {
-        int month = 0, day = 0;
-        utilDoyToMonthDay(year, doy, &month, &day);
-        std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", month, day, year, hour, minute, second);
-    }
-    return QString::fromLatin1(text);
+    char text[UTIL_DIALOGTIME_BUFLEN];
+    return QString::fromLatin1(utilDialogTimeText(time, layout == 0 ? 0 : 1, text));
 }
 
 double ParseUserTime(const QString& text, int layout)

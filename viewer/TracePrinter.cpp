@@ -1,6 +1,6 @@
 #include "TracePrinter.h"
 
-#include "Filter.h"
+#include "viewer/model/Filter.h"
 #include "PrintDlg.h"
 #include "viewer/DataView.h"
 

@@ -1,6 +1,6 @@
 #include "ViewerApp.h"
 
-#include "Filter.h"
+#include "viewer/model/Filter.h"
 #include "SplashWindow.h"
 #include "controls/AboutDlg.h"
 #include "controls/Resources.h"
@@ -74,29 +74,12 @@ void OpenCommandLineTable(const ViewerCommandLine& commandLine, QWidget* frame,
     }
 }
 
-std::string ViewerIniPath()
-{
-    return profileFixPath(".\\lorvane.ini");
-}
-
 QStringList ReadGainSteps(const std::string& iniPath)
 {
     QStringList steps;
-    for (int i = 0; i < kMaxGainSteps; ++i) {
-        char value[64] = {};
-        const std::string key = "gain" + std::to_string(i);
-        profileGetString("GAIN", key.c_str(), "", value, sizeof value, iniPath.c_str());
-        if (value[0] == '\0')
-            break;
-        steps << QString::fromLocal8Bit(value);
-    }
+    for (const std::string& step : ReadGainStepTexts(iniPath))
+        steps << QString::fromLocal8Bit(step);
     return steps;
-}
-
-int ReadMaxCounts(const std::string& iniPath)
-{
-    const int value = static_cast<int>(profileGetInt("START", "MAXCOUNTS", kDefaultMaxCounts, iniPath.c_str()));
-    return value > 0 ? value : kDefaultMaxCounts;
 }
 
 namespace {
@@ -166,15 +149,8 @@ bool CViewerApp::InitInstance(const std::function<QWidget*()>& createFrame)
 void CViewerApp::ShowAboutBox(QWidget* parent)
 {
     InitViewerResources();
-    AboutInfo info;
-    info.caption = QStringLiteral("About Lorvane");
-    info.icon = LoadIconResource(IDR_MAINFRAME);
-    info.versionLine = QStringLiteral("Lorvane Version 1.0");
-    info.linkText = LoadStringResource(IDC_ABOUT_LINK);
-    info.linkId = IDC_ABOUT_LINK;
-    info.linkCursorId = IDC_LINK_CURSOR;
-    CAboutDlg dialog(info, parent);
-    dialog.exec();
+    RunAboutBox(parent, QStringLiteral("About Lorvane"), IDR_MAINFRAME, QStringLiteral("Lorvane Version 1.0"),
+                IDC_ABOUT_LINK, IDC_LINK_CURSOR);
 }
 
 bool CViewerApp::eventFilter(QObject* watched, QEvent* event)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "controls/CommandEvent.h"
+#include "viewer/model/ViewerSettings.h"
 
 #include <QEvent>
 #include <QObject>
@@ -22,14 +23,9 @@
 class QMenu;
 class QWidget;
 
-// Commands posted to the main frame.
-constexpr int ID_OPEN_COMMAND_LINE = 700;  // the splash window is gone: open the table
-
 // Menu item ids of the gain steps and the filters (id = base + index).
 constexpr int ID_GAIN_FIRST = 5000;
 constexpr int ID_FILTER_FIRST = 5500;
-constexpr int kMaxGainSteps = 20;
-constexpr int kDefaultMaxCounts = 6000;
 
 // The About box's link label; its id is also the string that holds the address.
 constexpr int IDC_ABOUT_LINK = 1010;
@@ -69,15 +65,8 @@ void OpenCommandLineTable(const ViewerCommandLine& commandLine, QWidget* frame,
                           const std::function<void()>& askForTable,
                           const std::function<void(const QString&)>& loadTable);
 
-// ".\lorvane.ini" as an absolute path in the folder the program started in.
-std::string ViewerIniPath();
-
-// [GAIN] gain0 ... gain19, up to the first missing or empty key (at most 63 characters each).
+// The gain steps of ReadGainStepTexts as menu texts.
 QStringList ReadGainSteps(const std::string& iniPath = ViewerIniPath());
-
-// [START] MAXCOUNTS, read anew at every call; a missing key or a value not above 0
-// gives 6000 (a limit of 0 or less would leave the view an empty or reversed window).
-int ReadMaxCounts(const std::string& iniPath = ViewerIniPath());
 
 // Appends "GAIN<step>" items with ids 5000 + i (as the action's data and object name).
 void BuildGainMenu(QMenu* ampPopup, const QStringList& gainSteps);

@@ -1,5 +1,6 @@
 #include "ZoomBand.h"
 
+#include "viewer/model/DataViewTime.h"
 
 #include <cstdint>
 
@@ -68,12 +69,12 @@ QPoint TimeReadoutCorner(int x, int w, int h, int viewWidth, int viewHeight)
     int left = x - w / 2;
     if (left + w > viewWidth - 3)
         left = viewWidth - 3 - w;
-    if (left < 102)
-        left = 102;
+    if (left < kLabelColumnWidth + 2)
+        left = kLabelColumnWidth + 2;
     return QPoint(left, viewHeight - h - 2);
 }
 
 QPoint AmpReadoutCorner(int yb, int w, int h, int viewHeight)
 {
-    return QPoint(100 - w, viewHeight - yb - h / 2);
+    return QPoint(kLabelColumnWidth - w, viewHeight - yb - h / 2);
 }

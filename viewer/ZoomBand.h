@@ -3,8 +3,8 @@
 // Plain numbers only, so every rule can be checked without a window.
 #pragma once
 
-#include "viewer/DataViewAmplitude.h"
-#include "viewer/Trace.h"
+#include "viewer/model/DataViewAmplitude.h"
+#include "viewer/model/Trace.h"
 
 #include <QPoint>
 

@@ -6,9 +6,10 @@
 #include "viewer/PreviewWnd.h"
 
 #include "util/wfdiscio.h"
+#include "support/scratch_folder.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +66,8 @@ public:
     const QString& Path() const { return m_path; }
 
 private:
-    QTemporaryDir m_dir;
+    ScratchFolder m_scratch{"bench_render"};
+    QDir m_dir{QString::fromStdString(m_scratch.path())};
     QString m_path;
 };
 

@@ -12,7 +12,6 @@ constexpr int kSecondsPerDay = 86400;
 constexpr double k1999Epoch = 915148800.0;      // 1999-01-01 00:00:00 UTC
 constexpr double kYear10000Epoch = 253402300800.0;  // 10000-01-01 00:00:00 UTC
 constexpr int64_t kYear10000Seconds = 253402300800;
-constexpr int kDurationYear = 31536000;         // 365-day years of the duration layouts
 // Beyond this yyyyddd (year * 1000) no longer fits its 32-bit field.
 constexpr double kHtimeLimit = 6e13;
 
@@ -20,9 +19,6 @@ constexpr int kMonthDays[2][13] = {
     {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
     {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
 };
-constexpr const char* kMonthNames[13] = {"   ", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kWeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 constexpr const char* kBadInput = "Bad utilDttostr input!";
 
@@ -44,11 +40,6 @@ constexpr const char* kBlankTexts[16] = {
     "                 ",          // 14: 17, as "25 May 2005 (145)"
     "        ",                   // 15: 8, as "12:34:56"
 };
-
-bool isLeap(int64_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 // Days from 1970-01-01 to the given date (month 1-12).
 int64_t daysFromCivil(int64_t year, int month, int day)
@@ -74,53 +65,6 @@ void yearAndDoy(int64_t days, int64_t* year, int* doy)
     *doy = static_cast<int>(days - daysFromCivil(y, 1, 1) + 1);
 }
 
-struct Calendar {
-    int year, doy, month, day, hour, minute, second, weekday;
-};
-
-// Calendar fields of whole seconds s; the caller keeps s within years 0 to 9999.
-Calendar calendarOf(int64_t s)
-{
-    int64_t days = s / kSecondsPerDay;
-    int64_t rest = s % kSecondsPerDay;
-    if (rest < 0) {
-        rest += kSecondsPerDay;
-        --days;
-    }
-    Calendar c{};
-    int64_t year;
-    yearAndDoy(days, &year, &c.doy);
-    c.year = static_cast<int>(year);
-    utilDoyToMonthDay(c.year, c.doy, &c.month, &c.day);
-    c.hour = static_cast<int>(rest / 3600);
-    c.minute = static_cast<int>(rest % 3600 / 60);
-    c.second = static_cast<int>(rest % 60);
-    c.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
-    return c;
-}
-
-// Milliseconds of a fraction of a second, truncated and then rounded half up.
-int fractionMsec(double fraction)
-{
-    const double product = fraction * 1000.0;
-    int ms = static_cast<int>(product);
-    if (product - ms >= 0.5)
-        ++ms;
-    return ms;
-}
-
-// Whole seconds and milliseconds of t with the millisecond carry; whole is t with its
-// fraction cut off (toward zero for the layouts, downward for the split).
-void secondsAndMsec(double t, double whole, int64_t* s, int* ms)
-{
-    *s = static_cast<int64_t>(whole);
-    *ms = fractionMsec(t - whole);
-    if (*ms == 1000) {
-        *ms = 0;
-        ++*s;
-    }
-}
-
 bool withinYear9999(double t)
 {
     return std::isfinite(t) && std::fabs(t) < kYear10000Epoch;
@@ -132,66 +76,49 @@ const char* blankText(int layout, char* buf)
     return kBlankTexts[layout];
 }
 
-void formatDuration(int layout, int64_t s, int ms, char* buf)
+// The calendar layouts of utilDttostr by number; 2 and 8 are durations and 10 to 13
+// are not layouts.  Layouts 0, 1 and 3 print the seconds with their fraction as the
+// broken-down time holds them (so they may read 60.000); the others print the
+// calendar fields of the rounded whole seconds.
+constexpr const char* kLayoutPatterns[16] = {
+    "%4.4Y:%3.3J-%2.2h:%2.2m:%06.3S",         // 0
+    "%N %2.2D, %4.4Y %2.2h:%2.2m:%06.3S",     // 1
+    nullptr,                                  // 2
+    "%4.4Y%3.3J%2.2h%2.2m%06.3S",             // 3
+    "%4.4Y%3.3J",                             // 4
+    "%W %2.2M/%2.2D/%4.4Y",                   // 5
+    "%4.4Y%2.2M%2.2D%2.2h%2.2m%2.2s",         // 6
+    "%4.4Y %2.2M %2.2D %2.2h %2.2m %2.2s",    // 7
+    nullptr,                                  // 8
+    "%2.2z%3.3J%2.2h",                        // 9
+    nullptr, nullptr, nullptr, nullptr,
+    "%02D %N %04Y (%03J)",                    // 14
+    "%02h:%02m:%02s",                         // 15
+};
+
+bool usesBrokenDownSeconds(int layout)
 {
-    const int years = static_cast<int>(s / kDurationYear);
-    const int days = static_cast<int>(s % kDurationYear / kSecondsPerDay);
-    const int hours = static_cast<int>(s % kSecondsPerDay / 3600);
-    const int minutes = static_cast<int>(s % 3600 / 60);
-    const int seconds = static_cast<int>(s % 60);
-    if (layout == 2)
-        std::snprintf(buf, UTIL_DTTOSTR_BUFLEN, "%2.2d:%3.3d-%2.2d:%2.2d:%2.2d.%3.3d", years, days, hours,
-                      minutes, seconds, ms);
-    else
-        std::snprintf(buf, UTIL_DTTOSTR_BUFLEN, "%3.3d-%2.2d:%2.2d:%2.2d.%3.3d", days, hours, minutes,
-                      seconds, ms);
+    return layout == 0 || layout == 1 || layout == 3;
 }
 
-// Layouts 0, 1 and 3 print the float seconds of the broken-down time (so they may
-// read 60.000); the others print the calendar fields of the rounded whole seconds.
-void formatCalendar(int layout, double t, int64_t s, char* buf)
+// The fields layout shows for time t of whole seconds s.
+UTIL_TIMEFIELDS layoutFields(int layout, double t, int64_t s)
 {
-    UTIL_HTIME h{};
-    h.epoch = t;
-    utilEpochToHtime(&h);
-    const double sec = h.second;
-    const Calendar c = calendarOf(s);
-    const size_t n = UTIL_DTTOSTR_BUFLEN;
-    switch (layout) {
-    case 0:
-        std::snprintf(buf, n, "%4.4d:%3.3d-%2.2d:%2.2d:%06.3f", h.year, h.doy, h.hour, h.minute, sec);
-        break;
-    case 1:
-        std::snprintf(buf, n, "%s %2.2d, %4.4d %2.2d:%2.2d:%06.3f", h.mname, h.day, h.year, h.hour,
-                      h.minute, sec);
-        break;
-    case 3:
-        std::snprintf(buf, n, "%4.4d%3.3d%2.2d%2.2d%06.3f", h.year, h.doy, h.hour, h.minute, sec);
-        break;
-    case 4:
-        std::snprintf(buf, n, "%4.4d%3.3d", c.year, c.doy);
-        break;
-    case 5:
-        std::snprintf(buf, n, "%s %2.2d/%2.2d/%4.4d", kWeekdayNames[c.weekday], c.month, c.day, c.year);
-        break;
-    case 6:
-        std::snprintf(buf, n, "%4.4d%2.2d%2.2d%2.2d%2.2d%2.2d", c.year, c.month, c.day, c.hour, c.minute,
-                      c.second);
-        break;
-    case 7:
-        std::snprintf(buf, n, "%4.4d %2.2d %2.2d %2.2d %2.2d %2.2d", c.year, c.month, c.day, c.hour,
-                      c.minute, c.second);
-        break;
-    case 9:
-        std::snprintf(buf, n, "%2.2d%3.3d%2.2d", c.year - 2000, c.doy, c.hour);
-        break;
-    case 14:
-        std::snprintf(buf, n, "%02d %s %04d (%03d)", c.day, kMonthNames[c.month], c.year, c.doy);
-        break;
-    default:  // 15
-        std::snprintf(buf, n, "%02d:%02d:%02d", c.hour, c.minute, c.second);
-        break;
+    UTIL_TIMEFIELDS f{};
+    utilCalendarFields(s, &f);
+    if (usesBrokenDownSeconds(layout)) {
+        UTIL_HTIME h{};
+        h.epoch = t;
+        utilEpochToHtime(&h);
+        f.year = h.year;
+        f.doy = h.doy;
+        f.month = h.month;
+        f.day = h.day;
+        f.hour = h.hour;
+        f.minute = h.minute;
+        f.seconds = h.second;
     }
+    return f;
 }
 
 } // namespace
@@ -210,14 +137,13 @@ const char* utilDttostr(double t, int layout, char* buf)
         return blankText(layout, buf);
     int64_t s;
     int ms;
-    secondsAndMsec(t, std::trunc(t), &s, &ms);
-    if (layout == 2 || layout == 8) {
-        formatDuration(layout, s, ms, buf);
-        return buf;
-    }
+    utilWholeSeconds(t, false, &s, &ms);
+    if (layout == 2 || layout == 8)
+        return utilFormatDuration(buf, UTIL_DTTOSTR_BUFLEN, s, ms, layout == 2);
     if (s < 0 || s >= kYear10000Seconds)
         return blankText(layout, buf);
-    formatCalendar(layout, t, s, buf);
+    const UTIL_TIMEFIELDS fields = layoutFields(layout, t, s);
+    utilFormatTimeFields(buf, UTIL_DTTOSTR_BUFLEN, kLayoutPatterns[layout], &fields);
     return buf;
 }
 
@@ -227,15 +153,15 @@ void utilSplitTime(double t, int* year, int* doy, int* hour, int* minute, int* s
     int ms = 0;
     bool known = withinYear9999(t);
     if (known) {
-        // Flooring keeps times before 1970 on the same calendar as later ones.
-        secondsAndMsec(t, std::floor(t), &s, &ms);
+        utilWholeSeconds(t, true, &s, &ms);
         known = s < kYear10000Seconds;
     }
     if (!known) {
         *year = *doy = *hour = *minute = *second = *msec = 0;
         return;
     }
-    const Calendar c = calendarOf(s);
+    UTIL_TIMEFIELDS c;
+    utilCalendarFields(s, &c);
     *year = c.year;
     *doy = c.doy;
     *hour = c.hour;
@@ -257,7 +183,7 @@ double utilJoinTime(int year, int doy, int hour, int minute, int second, int mse
 
 void utilDoyToMonthDay(int year, int doy, int* month, int* day)
 {
-    const int* lengths = kMonthDays[isLeap(year)];
+    const int* lengths = kMonthDays[utilIsLeapYear(year)];
     int m = 1;
     // Stops at December so a day beyond the year cannot walk off the table.
     while (m < 12 && doy > lengths[m]) {
@@ -270,7 +196,7 @@ void utilDoyToMonthDay(int year, int doy, int* month, int* day)
 
 int utilMonthDayToDoy(int year, int month, int day)
 {
-    const int* lengths = kMonthDays[isLeap(year)];
+    const int* lengths = kMonthDays[utilIsLeapYear(year)];
     for (int m = 1; m < month && m <= 12; ++m)
         day += lengths[m];
     return day;
@@ -302,7 +228,7 @@ void utilEpochToHtime(UTIL_HTIME* h)
     const double t = h->epoch;
     *h = UTIL_HTIME{};
     h->epoch = t;
-    std::memcpy(h->mname, kMonthNames[0], sizeof h->mname);
+    std::memcpy(h->mname, utilMonthName(0), sizeof h->mname);
     if (!std::isfinite(t) || std::fabs(t) >= kHtimeLimit)
         return;
     int64_t days = static_cast<int64_t>(t / kSecondsPerDay);
@@ -329,7 +255,7 @@ void utilEpochToHtime(UTIL_HTIME* h)
 void utilHtimeSetMonth(UTIL_HTIME* h)
 {
     utilDoyToMonthDay(h->year, h->doy, &h->month, &h->day);
-    std::memcpy(h->mname, kMonthNames[h->month], sizeof h->mname);
+    std::memcpy(h->mname, utilMonthName(h->month), sizeof h->mname);
 }
 
 void utilHtimeToEpoch(UTIL_HTIME* h)
@@ -342,4 +268,54 @@ double utilYyyydddToEpoch(int yyyyddd)
     const int year = yyyyddd / 1000;
     const int64_t days = daysFromCivil(year, 1, 1) + (yyyyddd - 1) % 1000;
     return static_cast<double>(days) * kSecondsPerDay;
+}
+
+bool utilIsLeapYear(int64_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int utilMonthLength(int64_t year, int month)
+{
+    return month >= 1 && month <= 12 ? kMonthDays[utilIsLeapYear(year)][month] : 0;
+}
+
+int64_t utilDaysToYear(int64_t year)
+{
+    return daysFromCivil(year, 1, 1);
+}
+
+void utilWholeSeconds(double t, bool downward, int64_t* s, int* ms)
+{
+    const double whole = downward ? std::floor(t) : std::trunc(t);
+    *s = static_cast<int64_t>(whole);
+    // The fraction's milliseconds, cut and then rounded half up.
+    const double product = (t - whole) * 1000.0;
+    *ms = static_cast<int>(product);
+    if (product - *ms >= 0.5)
+        ++*ms;
+    if (*ms == 1000) {
+        *ms = 0;
+        ++*s;
+    }
+}
+
+void utilCalendarFields(int64_t s, UTIL_TIMEFIELDS* f)
+{
+    int64_t days = s / kSecondsPerDay;
+    int64_t rest = s % kSecondsPerDay;
+    if (rest < 0) {
+        rest += kSecondsPerDay;
+        --days;
+    }
+    *f = UTIL_TIMEFIELDS{};
+    int64_t year;
+    yearAndDoy(days, &year, &f->doy);
+    f->year = static_cast<int>(year);
+    utilDoyToMonthDay(f->year, f->doy, &f->month, &f->day);
+    f->hour = static_cast<int>(rest / 3600);
+    f->minute = static_cast<int>(rest % 3600 / 60);
+    f->second = static_cast<int>(rest % 60);
+    f->seconds = f->second;
+    f->weekday = static_cast<int>(((days + 4) % 7 + 7) % 7); // 1970-01-01 was a Thursday
 }

@@ -86,6 +86,73 @@ void utilHtimeToEpoch(UTIL_HTIME* h);
 double utilYyyydddToEpoch(int yyyyddd);
 
 // ---------------------------------------------------------------------------------
+// The calendar every time text and date check of the suite uses: proleptic
+// Gregorian, UTC, days counted from 1970-01-01.
+// ---------------------------------------------------------------------------------
+
+bool utilIsLeapYear(int64_t year);
+
+// Days of a month (1 to 12) of the year; 0 for any other month.
+int utilMonthLength(int64_t year, int month);
+
+// Days from 1970-01-01 to January 1 of the year (negative before 1970).
+int64_t utilDaysToYear(int64_t year);
+
+// The calendar fields of one moment, as the time texts show them.
+struct UTIL_TIMEFIELDS {
+    int year;
+    int doy;      // day of the year, 1 to 366
+    int month;    // 1 to 12
+    int day;      // day of the month
+    int hour;
+    int minute;
+    int second;
+    int msec;
+    int weekday;  // 0 Sunday to 6 Saturday
+    double seconds; // seconds of the minute with their fraction
+};
+
+// Whole seconds of t and its milliseconds, the fraction rounded half up; a carry
+// to 1000 moves to the next second.  downward cuts t toward minus infinity (so
+// times before 1970 keep the calendar of later ones), else toward zero.  t must be
+// finite and within what 64 bits count.
+void utilWholeSeconds(double t, bool downward, int64_t* s, int* ms);
+
+// The calendar fields of whole seconds s (years 0 to 9999, or beyond while the
+// year fits an int); msec and seconds are set from s alone (0 and second).
+void utilCalendarFields(int64_t s, UTIL_TIMEFIELDS* f);
+
+// ---------------------------------------------------------------------------------
+// The formatting core of the time texts (timetext).
+// ---------------------------------------------------------------------------------
+
+// Writes the fields in a pattern into buf (size bytes, always terminated) and
+// returns the length written.  The pattern is text with printf-style conversions
+// whose flags, width and precision are printf's and whose letter names a field:
+//   Y year, y year - 1900, z year - 2000, J day of year, M month, D day of month,
+//   h hour, m minute, s second, f millisecond (integers, as %d); S seconds with
+//   their fraction (as %f); N month name "Jan" ... "Dec", W weekday name "Sun" ...
+//   "Sat" (as %s); %% is a percent sign.
+// "%4.4Y.%03J-%02h" gives "2005.032-07".
+int utilFormatTimeFields(char* buf, size_t size, const char* pattern, const UTIL_TIMEFIELDS* f);
+
+// "Jan" ... "Dec" for months 1 to 12, three blanks for any other.
+const char* utilMonthName(int month);
+
+// An elapsed time of s seconds and ms milliseconds: "YY:DDD-hh:mm:ss.mmm" with years
+// of 365 days, or "DDD-hh:mm:ss.mmm" without the years.  Returns buf.
+const char* utilFormatDuration(char* buf, size_t size, int64_t s, int ms, bool withYears);
+
+// Smallest buffer utilDialogTimeText writes into.
+inline constexpr size_t UTIL_DIALOGTIME_BUFLEN = 64;
+
+// The time texts of the dialogs: epoch seconds split as utilSplitTime does (the
+// millisecond rounded into the second, not shown) in layout 0 "MM.DD.YYYY hh:mm:ss",
+// 1 "YYYY.DDD-hh:mm:ss" or 2 "hh:mm:ss DD.MM.YYYY"; any other layout gives 0.
+// Returns buf.
+const char* utilDialogTimeText(double t, int layout, char* buf);
+
+// ---------------------------------------------------------------------------------
 // Byte swapping (swap), in place.  A count of 0 or below does nothing.
 // ---------------------------------------------------------------------------------
 

@@ -176,7 +176,7 @@ TEST(DrawCellText, TextStaysInsideItsCellEvenWhenNotShortened)
 
 namespace {
 
-TEST(AnsiVarFont, IsDejaVuSansWithTheOriginalLineHeight)
+TEST(AnsiVarFont, IsDejaVuSansWithALineHeightOf13)
 {
     // Without the font package another face would stand in silently and every
     // layout and measured table would shift.

@@ -24,10 +24,7 @@ namespace {
 // The settings file, in a folder of its own that goes when the run ends.
 const std::string& settingsPath()
 {
-    static const ScratchFolder folder("fuzz_profile");
-    static const std::string path = folder.file("settings.ini");
-    if (folder.path().empty())
-        std::abort();
+    static const std::string path = programScratchFolder("fuzz_profile").file("settings.ini");
     return path;
 }
 

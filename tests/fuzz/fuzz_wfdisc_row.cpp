@@ -1,9 +1,8 @@
-// Table files come from users: any bytes must go through the viewer's table reader
+// Table files come from users: any bytes must go through the table reader
 // and row parser without reading outside the text.  A row that the writer can put on
 // a line must also read back from that line with every field as it was, whether the
 // line ends in LF or CR LF.
 #include "util/wfdiscio.h"
-#include "viewer/WfdiscSegment.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,5 +1,5 @@
-// Files for one test: a new folder that goes away with everything in it, and the
-// whole text of a file as the code under test left it.
+// Files for one test: a new folder that goes away with everything in it, the whole
+// text of a file as the code under test left it, and a file put in place whole.
 #pragma once
 
 #include <cstdlib>
@@ -34,6 +34,17 @@ private:
     std::string path_;
 };
 
+// The one scratch folder of a program that runs many inputs in one process (a fuzz
+// target): made at the first call, named by that call's prefix, gone when the
+// program ends; the program stops when the folder cannot be made.
+inline const ScratchFolder& programScratchFolder(std::string_view prefix)
+{
+    static const ScratchFolder folder(prefix);
+    if (folder.path().empty())
+        std::abort();
+    return folder;
+}
+
 // The bytes of the file; "" when it cannot be read.
 inline std::string fileContents(const std::string& path)
 {
@@ -41,4 +52,11 @@ inline std::string fileContents(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Replaces the file with the text.
+inline void writeFileContents(const std::string& path, std::string_view text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
 }

@@ -1,10 +1,11 @@
 // The tap's small dialogs and the wildcard matcher, on the offscreen platform.
-#include "tap/MatchWildcard.h"
 #include "tap/OptionsDlg.h"
+#include "tap/QuellorTraits.h"
 #include "tap/ResultsDlg.h"
 #include "tap/SelectChannelsDlg.h"
+#include "tap/engine/MatchWildcard.h"
 
-#include "TapTestSupport.h"
+#include "tap_files.h"
 #include "support/FakeUiServices.h"
 
 #include <QButtonGroup>
@@ -40,14 +41,14 @@ class OptionsDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WriteWholeFile(ini, "[-CONFIG-]\r\nPORT=39136\r\nOUTPUTBYTEORDER=0\r\nTIMEFORMAT=0\r\n");
+        writeFileContents(ini, "[-CONFIG-]\r\nPORT=39136\r\nOUTPUTBYTEORDER=0\r\nTIMEFORMAT=0\r\n");
         settings.port = 39136;
     }
     QLineEdit* Port(COptionsDlg& dlg) { return dlg.findChild<QLineEdit*>("1013"); }
 
-    ScratchDir dir;
-    std::string ini = dir.File("Quellor.ini");
-    TapSettings settings;
+    ScratchFolder dir{"taptest"};
+    std::string ini = dir.file("Quellor.ini");
+    TapSettings settings{kQuellorTraits};
     FakeUiServices ui;
 };
 
@@ -62,10 +63,10 @@ TEST_F(OptionsDialog, PortOutsideItsRangeIsRefusedAndNothingIsSaved)
         {"65536", "Please enter an integer between 9000 and 65535."},
         {"", "Please enter an integer."},
     };
-    const std::string before = ReadWholeFile(ini);
+    const std::string before = fileContents(ini);
     for (const Case& c : cases) {
         ui.messageBoxes.clear();
-        COptionsDlg dlg(settings, ini);
+        COptionsDlg dlg(kQuellorTraits, settings, ini);
         dlg.show();
         Port(dlg)->setText(c.port);
         dlg.findChild<QPushButton*>("1")->click();
@@ -75,19 +76,19 @@ TEST_F(OptionsDialog, PortOutsideItsRangeIsRefusedAndNothingIsSaved)
         EXPECT_EQ(dlg.focusWidget(), Port(dlg)) << c.port;
     }
     EXPECT_EQ(settings.port, 39136);
-    EXPECT_EQ(ReadWholeFile(ini), before);
+    EXPECT_EQ(fileContents(ini), before);
 }
 
 TEST_F(OptionsDialog, OkAppliesAndSavesTheChoices)
 {
     {
-        COptionsDlg shown(settings, ini);
+        COptionsDlg shown(kQuellorTraits, settings, ini);
         EXPECT_EQ(Port(shown)->text(), "39136");
         EXPECT_TRUE(shown.findChild<QRadioButton*>("1018")->isChecked());
         EXPECT_TRUE(shown.findChild<QRadioButton*>("1019")->isChecked());
     }
     for (const char* port : {"9000", "65535"}) {
-        COptionsDlg dlg(settings, ini);
+        COptionsDlg dlg(kQuellorTraits, settings, ini);
         Port(dlg)->setText(port);
         dlg.findChild<QRadioButton*>("1021")->setChecked(true);
         dlg.findChild<QRadioButton*>("1022")->setChecked(true);
@@ -103,15 +104,15 @@ TEST_F(OptionsDialog, OkAppliesAndSavesTheChoices)
 
 TEST_F(OptionsDialog, CancelChangesNothing)
 {
-    const std::string before = ReadWholeFile(ini);
-    COptionsDlg dlg(settings, ini);
+    const std::string before = fileContents(ini);
+    COptionsDlg dlg(kQuellorTraits, settings, ini);
     Port(dlg)->setText("12345");
     dlg.findChild<QRadioButton*>("1020")->setChecked(true);
     dlg.findChild<QPushButton*>("2")->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_EQ(settings.port, 39136);
     EXPECT_EQ(settings.timeFormat, 0);
-    EXPECT_EQ(ReadWholeFile(ini), before);
+    EXPECT_EQ(fileContents(ini), before);
 }
 
 TEST(SelectChannelsDialog, TypedMaskIsLowerCaseAndAtMostFourCharacters)

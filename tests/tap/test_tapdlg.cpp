@@ -5,10 +5,12 @@
 #include "controls/DateTimeEdit.h"
 #include "controls/ReportList.h"
 #include "platform/profile.h"
-#include "tap/TapConfig.h"
+#include "tap/QuellorTraits.h"
+#include "tap/engine/TapConfig.h"
+#include "tap/wex/WexProtocol.h"
 #include "wex/wex.h"
 
-#include "TapTestSupport.h"
+#include "tap_files.h"
 #include "support/FakeUiServices.h"
 #include "wexserver.h"
 
@@ -100,7 +102,7 @@ void TypeTime(CDateTimeEdit* edit, const char* digits)
 
 class TapDialog : public ::testing::Test {
 protected:
-    void SetUp() override { WriteWholeFile(ini, ""); }
+    void SetUp() override { writeFileContents(ini, ""); }
     void TearDown() override
     {
         dlg.reset();
@@ -114,10 +116,10 @@ protected:
         profileWriteString("-CONFIG-", "PORT", std::to_string(server->port()).c_str(), ini.c_str());
     }
 
-    void Open()
+    void Open(const TapTraits& traits = kQuellorTraits)
     {
-        dlg = std::make_unique<CTapDlg>(ini);
-        dlg->SetFetchParamsAdjuster(QuickParams);
+        protocol.adjustParams = QuickParams;
+        dlg = std::make_unique<CTapDlg>(traits, protocol, ini);
         dlg->show();
         stations = dlg->findChild<CReportList*>("1000");
         channels = dlg->findChild<CReportList*>("1001");
@@ -206,11 +208,12 @@ protected:
     }
 
     QObject pending;
-    ScratchDir dir;
-    std::string ini = dir.File("Quellor.ini");
+    ScratchFolder dir{"taptest"};
+    std::string ini = dir.file("Quellor.ini");
     QString startFolder = QDir::currentPath();
     std::unique_ptr<WexServer> server;
     FakeUiServices ui;
+    CWexProtocol protocol;
     std::unique_ptr<CTapDlg> dlg;
     CReportList* stations = nullptr;
     CReportList* channels = nullptr;
@@ -226,7 +229,7 @@ struct ViewerOnPath {
         , program(folder + "/lorvane")
     {
         std::filesystem::create_directories(folder);
-        WriteWholeFile(program, "#!/bin/sh\n");
+        writeFileContents(program, "#!/bin/sh\n");
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         setenv("PATH", folder.c_str(), 1);
     }
@@ -260,11 +263,11 @@ TEST_F(TapDialog, QueryTickRetrieveViewAndExit)
     TypeTime(end, "06012005000110");
     EXPECT_EQ(begin->text(), "06.01.2005 00:00:10");
 
-    const std::string data = dir.File("out put");
+    const std::string data = dir.file("out put");
     std::filesystem::create_directory(data);
     const std::string table = data + "/day one.wfdisc";
     ui.fileDialogAnswers.push_back(QString::fromStdString(table));
-    ViewerOnPath viewer(dir.File("bin"));
+    ViewerOnPath viewer(dir.file("bin"));
     QStringList results;
     bool disabledDuringResults = false;
     QString folderDuringResults;
@@ -416,7 +419,7 @@ TEST_F(TapDialog, ExitIsRefusedWhileTheWorkerAsks)
     StartServer(BreakingServerConfig());
     Open();
     PrepareRun();
-    ui.fileDialogAnswers.push_back(QString::fromStdString(dir.File("t.wfdisc")));
+    ui.fileDialogAnswers.push_back(QString::fromStdString(dir.file("t.wfdisc")));
     ui.messageBoxAnswers.push_back(IDABORT);
     bool stayedOpen = false;
     ui.onMessageBox = [&](const FakeUiServices::MessageBoxCall& box) {
@@ -439,7 +442,7 @@ TEST_F(TapDialog, ExitIsRefusedWhileTheWorkerAsks)
     EXPECT_EQ(Setting("-CONFIG-", "SERVER"), "(missing)"); // Exit saved nothing
     ASSERT_EQ(ui.messageBoxes.size(), 1u); // Abort ends the run without a further box
     EXPECT_TRUE(ui.programs.empty());
-    EXPECT_FALSE(std::filesystem::exists(dir.File("t.wfdisc")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.wfdisc")));
 
     Click(Button("2"));
     EXPECT_FALSE(dlg->isVisible());
@@ -450,9 +453,9 @@ TEST_F(TapDialog, IgnoreShowsWhatArrivedAndTheResultsExitStartsNothing)
     StartServer(BreakingServerConfig());
     Open();
     PrepareRun();
-    ViewerOnPath viewer(dir.File("bin"));
+    ViewerOnPath viewer(dir.file("bin"));
     // Ignore converts what arrived and shows the results; their Exit starts nothing.
-    ui.fileDialogAnswers.push_back(QString::fromStdString(dir.File("t.wfdisc")));
+    ui.fileDialogAnswers.push_back(QString::fromStdString(dir.file("t.wfdisc")));
     ui.messageBoxAnswers.push_back(IDIGNORE);
     bool resultsShown = false;
     WhenDialogOpens([&](QDialog* shown) {
@@ -463,7 +466,7 @@ TEST_F(TapDialog, IgnoreShowsWhatArrivedAndTheResultsExitStartsNothing)
     WaitForRunEnd();
     EXPECT_TRUE(resultsShown);
     EXPECT_TRUE(ui.programs.empty());
-    EXPECT_EQ(ReadTableLines(dir.File("t.wfdisc")).size(), 1u);
+    EXPECT_EQ(ReadTableLines(dir.file("t.wfdisc")).size(), 1u);
 
     EXPECT_EQ(QDir::currentPath(), startFolder);
 }
@@ -521,7 +524,7 @@ TEST_F(TapDialog, HistoryChoiceTimesAndFailedQueries)
 TEST_F(TapDialog, TimesFromTheSettingsFile)
 {
     // Whole seconds beyond 32 bits read back in full; the layout comes from the file.
-    WriteWholeFile(ini, "[-CONFIG-]\r\nTIMEBEG=4102444800\r\nTIMEEND=4102448400\r\nTIMEFORMAT=1\r\n");
+    writeFileContents(ini, "[-CONFIG-]\r\nTIMEBEG=4102444800\r\nTIMEEND=4102448400\r\nTIMEFORMAT=1\r\n");
     Open();
     EXPECT_EQ(begin->text(), "2100.001 00:00:00");
     EXPECT_EQ(end->text(), "2100.001 01:00:00");
@@ -529,7 +532,7 @@ TEST_F(TapDialog, TimesFromTheSettingsFile)
     dlg.reset();
 
     // A time before 1970 is not converted: the edit stays empty and is refused.
-    WriteWholeFile(ini, "[-CONFIG-]\r\nTIMEBEG=-86400\r\nTIMEEND=1117584000\r\n"
+    writeFileContents(ini, "[-CONFIG-]\r\nTIMEBEG=-86400\r\nTIMEEND=1117584000\r\n"
                         "[-STATIONS-]\r\nN=1\r\nSTATION0=ABC\r\n[ABC]\r\nN=1\r\nSelected=1\r\nCH0=BHZ\r\n"
                         "CH0.SpS=40.0000\r\nCH0.LCODE=00\r\nCH0.Selected=1\r\n");
     Open();
@@ -588,9 +591,9 @@ TEST_F(TapDialog, OptionsSwitchTheTimeLayout)
 TEST_F(TapDialog, ViewerStartFailuresAreReported)
 {
     Open();
-    const std::string table = dir.File("with blank.wfdisc");
+    const std::string table = dir.file("with blank.wfdisc");
     {
-        ViewerOnPath viewer(dir.File("bin"));
+        ViewerOnPath viewer(dir.file("bin"));
         dlg->StartViewer(table);
         ASSERT_EQ(ui.programs.size(), 1u);
         EXPECT_EQ(ui.programs[0].args, std::vector<std::string>{table});
@@ -602,7 +605,7 @@ TEST_F(TapDialog, ViewerStartFailuresAreReported)
         EXPECT_EQ(ui.messageBoxes[0].text, "The viewer could not be started: cannot start");
     }
     const std::string oldPath = std::getenv("PATH");
-    setenv("PATH", dir.File("empty").c_str(), 1);
+    setenv("PATH", dir.file("empty").c_str(), 1);
     dlg->StartViewer(table);
     setenv("PATH", oldPath.c_str(), 1);
     ASSERT_EQ(ui.messageBoxes.size(), 2u);
@@ -674,3 +677,44 @@ TEST_F(TapDialog, RightClicksInTheListsToggleBoxesAndOpenNoMenu)
     }
     EXPECT_TRUE(menus.isEmpty()) << menus.join(", ").toStdString();
 }
+
+TEST_F(TapDialog, AnotherTapsTraitsGiveItsCaptionPortColumnsAndCatalogueKeys)
+{
+    static constexpr TapColumn kColumns[] = {
+        {"Station", 0.1, ChannelColumn::Station}, {"Channels", 0.15, ChannelColumn::Channel},
+        {"Samp./sec.", 0.15, ChannelColumn::Rate}, {"Tbeg.", 0.325, ChannelColumn::Begin},
+        {"Tend.", 0.325, ChannelColumn::End},
+    };
+    TapTraits traits = kQuellorTraits;
+    traits.caption = "Pellith";
+    traits.defaultPort = 14002;
+    traits.minPort = 0;
+    traits.maxPort = 32000;
+    traits.optionsCaption = "Pellith Configuration";
+    traits.locationCodes = false;
+    traits.channelColumns = kColumns;
+    writeFileContents(ini, "[-STATIONS-]\nN=1\nSTATION0=ABC\n[ABC]\nN=1\nSelected=1\nCH0=BHZ\nCH0.SpS=40\n"
+                           "CH0.LCODE=00\nCH0.Selected=1\n");
+    Open(traits);
+
+    EXPECT_EQ(dlg->windowTitle(), "Pellith");
+    EXPECT_EQ(dlg->Settings().port, 14002);
+    ASSERT_EQ(channels->columnCount(), 5);
+    EXPECT_EQ(channels->headerItem()->text(2), "Samp./sec.");
+    // Without location codes a channel is its code alone, whatever the file holds.
+    EXPECT_EQ(Rows(channels), QStringList({"ABC|BHZ|40.000 [x]"}));
+
+    WhenDialogOpens([](QDialog* options) {
+        EXPECT_EQ(options->windowTitle(), "Pellith Configuration");
+        auto* port = options->findChild<QLineEdit*>("1013");
+        port->setText("32000");
+        options->accept();
+    });
+    Click(Button("1011"));
+    EXPECT_EQ(dlg->Settings().port, 32000);
+
+    dlg->OnExit();
+    EXPECT_EQ(Setting("ABC", "CH0.LCODE"), "00") << "keys the tap does not use stay as they were";
+    EXPECT_EQ(Setting("ABC", "CH0"), "BHZ");
+}
+

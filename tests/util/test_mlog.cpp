@@ -1,6 +1,7 @@
 #include "util/mlog.h"
 
 #include "platform/sockets.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,20 +35,14 @@ std::vector<std::string> readLines(const std::string& path)
 
 struct MlogTest : testing::Test {
     MLOG log;
-    std::string path;
+    ScratchFolder folder{"util_mlog"};
+    std::string path = folder.file("mlog.log");
 
     void SetUp() override
     {
         g_received.clear();
-        path = (std::filesystem::temp_directory_path() /
-                ("util_mlog_" + std::to_string(getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".log"))
-                   .string();
-        std::filesystem::remove(path);
         ASSERT_TRUE(mlogInit(&log, path.c_str(), "PFX", "P2", "", MLOG_INFO));
     }
-
-    void TearDown() override { std::filesystem::remove(path); }
 };
 
 TEST_F(MlogTest, FileLineCarriesPrefixesAndProcessAndThreadIds)

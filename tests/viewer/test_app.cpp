@@ -7,6 +7,7 @@
 #include "controls/LinkLabel.h"
 #include "controls/Resources.h"
 #include "support/FakeUiServices.h"
+#include "support/scratch_folder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -105,7 +105,7 @@ class OpenCommandLineTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
+        ASSERT_FALSE(scratch.path().empty());
         startFolder = QDir::currentPath();
         table = folder.filePath(QStringLiteral("run 1.wfdisc"));
         QFile file(table);
@@ -128,7 +128,8 @@ protected:
         return outcome;
     }
 
-    QTemporaryDir folder;
+    ScratchFolder scratch{"viewer_app"};
+    QDir folder{QString::fromStdString(scratch.path())};
     QString startFolder;
     QString table;
     FakeUiServices ui;
@@ -191,7 +192,8 @@ protected:
         file.write(text);
     }
 
-    QTemporaryDir folder;
+    ScratchFolder scratch{"viewer_app"};
+    QDir folder{QString::fromStdString(scratch.path())};
     std::string ini = folder.filePath(QStringLiteral("lorvane.ini")).toStdString();
 };
 

@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 
 #include "controls/ReportList.h"
-#include "tests/viewer/RowFixtures.h"
+#include "tests/viewer/row_fixtures.h"
 #include "viewer/ChannelSelectDlg.h"
 
 namespace {

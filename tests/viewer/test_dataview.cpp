@@ -6,10 +6,11 @@
 
 #include "support/FakeUiServices.h"
 #include "util/wfdiscio.h"
+#include "support/scratch_folder.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ struct Segment {
 // Writes a wfdisc table and its "i4" sample files into a temporary folder.
 class FixtureTable {
 public:
-    FixtureTable() { EXPECT_TRUE(m_dir.isValid()); }
+    FixtureTable() { EXPECT_FALSE(m_scratch.path().empty()); }
 
     void Add(const Segment& s)
     {
@@ -75,7 +76,8 @@ public:
     QString Folder() const { return m_dir.path(); }
 
 private:
-    QTemporaryDir m_dir;
+    ScratchFolder m_scratch{"viewer_dataview"};
+    QDir m_dir{QString::fromStdString(m_scratch.path())};
     std::string m_rows;
     int m_count = 0;
 };

@@ -1,8 +1,8 @@
 // The data view's arithmetic on plain numbers: time-window commands, data range and
 // sample-count limit, tick steps, amplitude rules and the sample span of a segment.
-#include "viewer/DataViewAmplitude.h"
-#include "viewer/DataViewTime.h"
-#include "viewer/DataViewTrace.h"
+#include "viewer/model/DataViewAmplitude.h"
+#include "viewer/model/DataViewTime.h"
+#include "viewer/model/TraceRuns.h"
 
 #include <gtest/gtest.h>
 

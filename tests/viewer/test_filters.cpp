@@ -1,5 +1,5 @@
 // The recursive Butterworth filters: prototype sections, digital coefficients, the
-// frequency response of every menu filter, priming and the process-wide filter.
+// frequency response of every menu filter, priming and a pass of samples through a filter.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "viewer/Filter.h"
+#include "viewer/model/Filter.h"
 
 namespace {
 
@@ -175,43 +175,45 @@ TEST(FilterFree, IgnoresWhatIsNotALiveHandle)
     EXPECT_EQ(live, nullptr);
 }
 
-// --- the process-wide filter ---------------------------------------------------------
+// --- one pass of samples through a filter of the table ------------------------------
 
-class ProcessFilter : public ::testing::Test {
+class FilterPassTest : public ::testing::Test {
 protected:
-    void TearDown() override { FreeFilter(); }
+    void TearDown() override { filter.FreeFilter(); }
 
     // Primes with v, then returns the output after `count` further inputs of v.
-    static float Steady(float v, int count)
+    float Steady(float v, int count)
     {
-        PrimeFilter(v);
+        filter.PrimeFilter(v);
         float out = v;
         for (int i = 0; i < count; ++i) {
             out = v;
-            FilterSample(out);
+            filter.FilterSample(out);
         }
         return out;
     }
+
+    FilterPass filter;
 };
 
-TEST_F(ProcessFilter, PrimingPassesAConstantThroughALowPassAndBlocksItInABandPass)
+TEST_F(FilterPassTest, PrimingPassesAConstantThroughALowPassAndBlocksItInABandPass)
 {
-    ASSERT_EQ(SetupFilter(1.0 / 20.0, 1), 1);
+    ASSERT_EQ(filter.SetupFilter(1.0 / 20.0, 1), 1);
     EXPECT_NEAR(Steady(1234.0f, 200), 1234.0f, 0.01f);
-    SetupFilter(1.0 / 20.0, 6);
+    filter.SetupFilter(1.0 / 20.0, 6);
     EXPECT_NEAR(Steady(1234.0f, 200), 0.0f, 0.01f);
 }
 
-TEST_F(ProcessFilter, ASineLeavesWithTheClosedFormAmplitude)
+TEST_F(FilterPassTest, ASineLeavesWithTheClosedFormAmplitude)
 {
     const double rate = 100.0, T = 1.0 / rate;
-    SetupFilter(T, 8);  // 1.0-5.0 BP
+    filter.SetupFilter(T, 8);  // 1.0-5.0 BP
     for (double f : {0.5, 2.0, 8.0}) {
-        PrimeFilter(0.0f);
+        filter.PrimeFilter(0.0f);
         float peak = 0;
         for (int n = 0; n < 6000; ++n) {
             float v = static_cast<float>(1000.0 * std::sin(2.0 * kTruePi * f * n * T));
-            FilterSample(v);
+            filter.FilterSample(v);
             if (n >= 4000)
                 peak = std::max(peak, std::abs(v));
         }
@@ -219,18 +221,18 @@ TEST_F(ProcessFilter, ASineLeavesWithTheClosedFormAmplitude)
     }
 }
 
-TEST_F(ProcessFilter, ASecondDrawingGivesTheSameValues)
+TEST_F(FilterPassTest, ASecondDrawingGivesTheSameValues)
 {
-    auto run = [] {
-        SetupFilter(0.01, 3);
+    auto run = [this] {
+        filter.SetupFilter(0.01, 3);
         std::vector<float> out;
-        PrimeFilter(5.0f);
+        filter.PrimeFilter(5.0f);
         for (int n = 0; n < 50; ++n) {
             float v = static_cast<float>(n % 7) * 100.0f;
-            FilterSample(v);
+            filter.FilterSample(v);
             out.push_back(v);
         }
-        FreeFilter();
+        filter.FreeFilter();
         return out;
     };
     EXPECT_EQ(run(), run());
@@ -259,18 +261,18 @@ TEST(FilterRun, ABatchGivesTheValuesOfOneCallPerValue)
     }
 }
 
-TEST_F(ProcessFilter, TheIntervalIsNarrowedToAFloat)
+TEST_F(FilterPassTest, TheIntervalIsNarrowedToAFloat)
 {
-    SetupFilter(1.0 / 3.0, 1);
-    ASSERT_NE(CurrentFilter(), nullptr);
+    filter.SetupFilter(1.0 / 3.0, 1);
+    ASSERT_NE(filter.CurrentFilter(), nullptr);
     Handle narrowed(filter_design(0, 0, 0.1f, 5, static_cast<float>(1.0 / 3.0)));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(CurrentFilter()->block->a0[i], narrowed->block->a0[i]);
-        EXPECT_EQ(CurrentFilter()->block->b1[i], narrowed->block->b1[i]);
+        EXPECT_EQ(filter.CurrentFilter()->block->a0[i], narrowed->block->a0[i]);
+        EXPECT_EQ(filter.CurrentFilter()->block->b1[i], narrowed->block->b1[i]);
     }
 }
 
-TEST_F(ProcessFilter, NoFilterWithoutAUsableRateOrIndex)
+TEST_F(FilterPassTest, NoFilterWithoutAUsableRateOrIndex)
 {
     struct Case {
         const char* what;
@@ -285,15 +287,15 @@ TEST_F(ProcessFilter, NoFilterWithoutAUsableRateOrIndex)
         {"index 11", 0.05, 11},
     };
     for (const Case& c : cases) {
-        SetupFilter(0.05, 4);
-        ASSERT_NE(CurrentFilter(), nullptr);
-        SetupFilter(c.interval, c.index);
-        EXPECT_EQ(CurrentFilter(), nullptr) << c.what;
+        filter.SetupFilter(0.05, 4);
+        ASSERT_NE(filter.CurrentFilter(), nullptr);
+        filter.SetupFilter(c.interval, c.index);
+        EXPECT_EQ(filter.CurrentFilter(), nullptr) << c.what;
         float v = 321.5f;
-        PrimeFilter(v);
-        FilterSample(v);
+        filter.PrimeFilter(v);
+        filter.FilterSample(v);
         EXPECT_EQ(v, 321.5f) << c.what;
     }
-    FreeFilter();
-    FreeFilter();  // a second free does nothing
+    filter.FreeFilter();
+    filter.FreeFilter();  // a second free does nothing
 }

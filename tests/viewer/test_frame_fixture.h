@@ -3,12 +3,13 @@
 // every channel chosen.
 #pragma once
 
-#include "tests/viewer/RowFixtures.h"
+#include "tests/viewer/row_fixtures.h"
 #include "viewer/DataView.h"
+#include "support/scratch_folder.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,8 @@ public:
     QString Folder() const { return m_dir.path(); }
 
 private:
-    QTemporaryDir m_dir;
+    ScratchFolder m_scratch{"viewer_frame"};
+    QDir m_dir{QString::fromStdString(m_scratch.path())};
     std::string m_lines;
     int m_files = 0;
 };

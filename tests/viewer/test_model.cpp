@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "tests/viewer/RowFixtures.h"
-#include "viewer/DisplayList.h"
-#include "viewer/StationCatalog.h"
-#include "viewer/Trace.h"
+#include "tests/viewer/row_fixtures.h"
+#include "viewer/model/DisplayList.h"
+#include "viewer/model/StationCatalog.h"
+#include "viewer/model/Trace.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // the files it must leave alone.
 #include "viewer/OpenFileDlg.h"
 
-#include "RowFixtures.h"
+#include "row_fixtures.h"
 #include "controls/ReportList.h"
 #include "util/wfdiscio.h"
+#include "support/scratch_folder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -52,7 +52,8 @@ protected:
     }
     int Rows() const { return dialog.PreviewList()->ItemCount(); }
 
-    QTemporaryDir folder;
+    ScratchFolder scratch{"viewer_openfile"};
+    QDir folder{QString::fromStdString(scratch.path())};
     OpenFileDlg dialog;
 };
 

@@ -2,13 +2,12 @@
 // plain sample-by-sample reduction of the same samples: segment ends and chunk ends
 // inside a column, window edges inside a column, inversion, the filter and gaps inside
 // a column.
-#include "viewer/TraceRuns.h"
+#include "viewer/model/TraceRuns.h"
 
-#include "viewer/Filter.h"
+#include "viewer/model/Filter.h"
 
-#include "RowFixtures.h"
-
-#include <QTemporaryDir>
+#include "row_fixtures.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +55,8 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
                                  const ColumnMap& column)
 {
     std::vector<SampleRun> runs;
-    SetupFilter(1 / c.rate, c.filter);
+    FilterPass filter;
+    filter.SetupFilter(1 / c.rate, c.filter);
     bool primed = false;
     for (size_t k = 0; k < data.size(); ++k) {
         for (std::int32_t i = 0; i < static_cast<std::int32_t>(data[k].size()); ++i) {
@@ -66,12 +66,12 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
             if (t > c.windowEnd)
                 break;
             double v = c.invert ? -double(data[k][i]) : double(data[k][i]);
-            if (CurrentFilter()) {
+            if (filter.CurrentFilter()) {
                 float f = static_cast<float>(v);
                 if (!primed)
-                    PrimeFilter(f);
+                    filter.PrimeFilter(f);
                 primed = true;
-                FilterSample(f);
+                filter.FilterSample(f);
                 v = f;
             }
             const int x = column(t);
@@ -86,7 +86,7 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
             }
         }
     }
-    FreeFilter();
+    filter.FreeFilter();
     return runs;
 }
 
@@ -116,19 +116,19 @@ TEST(TraceRunsTest, SearchedColumnsMatchASampleBySampleReduction)
         {"uneven times split", {{t0, 3000}}, t0, t0 + 3e-5, false, 20, 1.1e-8, 1e8},
     };
     for (const RunsCase& c : cases) {
-        QTemporaryDir dir;
+        ScratchFolder dir("viewer_traceruns");
         CTrace trace("STA", "BHZ", c.rate);
         std::vector<std::vector<std::int32_t>> data;
         for (size_t k = 0; k < c.segments.size(); ++k) {
             data.push_back(SegmentSamples(int(k), c.segments[k].count));
             const std::string file = "seg" + std::to_string(k) + ".w";
-            std::ofstream(dir.filePath(QString::fromStdString(file)).toStdString(), std::ios::binary)
+            std::ofstream(dir.file(file), std::ios::binary)
                 .write(reinterpret_cast<const char*>(data.back().data()), std::streamsize(data.back().size() * 4));
             WfdiscRow row = StationRow("STA", "BHZ", float(c.rate));
             row.time = c.segments[k].start;
             row.nsamp = c.segments[k].count;
             std::snprintf(row.datatype, sizeof row.datatype, "i4");
-            std::snprintf(row.dir, sizeof row.dir, "%s", dir.path().toStdString().c_str());
+            std::snprintf(row.dir, sizeof row.dir, "%s", dir.path().c_str());
             std::snprintf(row.dfile, sizeof row.dfile, "%s", file.c_str());
             row.foff = 0;
             trace.AddSegment(row);

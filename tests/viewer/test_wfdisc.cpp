@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "tests/viewer/RowFixtures.h"
-#include "viewer/WfdiscSegment.h"
+#include "tests/viewer/row_fixtures.h"
+#include "support/scratch_folder.h"
+#include "viewer/model/WfdiscSegment.h"
 
 namespace fs = std::filesystem;
 
@@ -50,17 +50,11 @@ class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/viewer_wfdisc_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(dir_.path().empty());
         previous_ = fs::current_path();
-        fs::current_path(dir_);
+        fs::current_path(dir_.path());
     }
-    void TearDown() override
-    {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::current_path(previous_); }
     void WriteFile(const fs::path& path, const std::string& bytes)
     {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -77,7 +71,7 @@ protected:
         return rows;
     }
 
-    fs::path dir_;
+    ScratchFolder dir_{"viewer_wfdisc"};
     fs::path previous_;
 };
 

@@ -1,0 +1,6 @@
+// Quellor: the tap of a Wex server.
+#pragma once
+
+#include "tap/engine/TapTraits.h"
+
+extern const TapTraits kQuellorTraits;

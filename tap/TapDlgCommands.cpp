@@ -1,0 +1,208 @@
+// The main dialog's commands that reach out: the server queries with the server
+// history, and the retrieval from "Get data" to the results and the viewer.
+#include "tap/TapDlg.h"
+
+#include "controls/DateTimeEdit.h"
+#include "controls/Resources.h"
+#include "controls/UiServices.h"
+#include "controls/WaitCursor.h"
+#include "platform/process.h"
+#include "tap/ResultsDlg.h"
+#include "tap/TapDlgShared.h"
+#include "tap/TapWorkerLink.h"
+#include "tap/engine/TapText.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+constexpr int IDS_CONNECTING = 1029;
+
+// Every child window of the dialog; a group box takes its controls along.
+void SetChildrenEnabled(QWidget* dialog, bool enabled)
+{
+    for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setEnabled(enabled);
+}
+
+} // namespace
+
+// ---- server and catalogue queries ----
+
+void CTapDlg::ShowConnecting()
+{
+    ShowStatus(LoadStringResource(IDS_CONNECTING).arg(ToQt(m_settings.serverName)).arg(m_settings.port));
+}
+
+bool CTapDlg::QueryConfig(const QString& failureText)
+{
+    ShowConnecting();
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = m_protocol.QueryConfig(m_catalogue, {m_settings.serverName, m_settings.port});
+        if (ok) {
+            m_catalogue.SaveToIni();
+            RefillStationList();
+        }
+    }
+    // A failed query keeps the catalogue, and so the lists, as they were.
+    if (!ok)
+        ErrorBox(failureText);
+    ClearStatus();
+    return ok;
+}
+
+void CTapDlg::OnQueryServer()
+{
+    m_settings.serverName = m_serverCombo->currentText().toStdString();
+    if (QueryConfig(QStringLiteral("Load Config from Vorn server error")))
+        AddServerToHistory(m_settings.serverName);
+}
+
+void CTapDlg::OnServerSelChange(int index)
+{
+    m_settings.serverName = m_serverCombo->itemText(index).toStdString();
+    QueryConfig(QStringLiteral("Load Config from Vorn server '%1' error").arg(ToQt(m_settings.serverName)));
+}
+
+void CTapDlg::OnUpdateTimes()
+{
+    ShowConnecting();
+    {
+        WaitCursor wait;
+        if (m_protocol.QueryTimes(m_catalogue, {m_settings.serverName, m_settings.port}))
+            RefreshChannelTimes();
+        else
+            uiServices().beep(MB_OK);
+    }
+    ClearStatus();
+}
+
+void CTapDlg::FillServerCombo()
+{
+    m_serverCombo->clear();
+    m_history.ReadList();
+    for (int i = 0; i < m_history.Count(); ++i) {
+        if (!m_history.Entry(i).empty())
+            m_serverCombo->addItem(ToQt(m_history.Entry(i)));
+    }
+    m_serverCombo->setEditText(ToQt(m_settings.serverName));
+}
+
+void CTapDlg::AddServerToHistory(const std::string& name)
+{
+    if (!m_history.Add(name))
+        return;
+    m_serverCombo->addItem(ToQt(name));
+    m_history.WriteList();
+}
+
+// ---- retrieval ----
+
+void CTapDlg::EnableAllControls()
+{
+    SetChildrenEnabled(this, true);
+}
+
+void CTapDlg::DisableAllControls()
+{
+    SetChildrenEnabled(this, false);
+}
+
+void CTapDlg::OnGetData()
+{
+    if (!UpdateTimeEdits())
+        return;
+    if (CountSelectedChannels() == 0) {
+        ErrorBox(QStringLiteral("Not channel selected"));
+        return;
+    }
+    m_begin = GetBeginTime();
+    m_end = GetEndTime();
+    CDateTimeEdit* wrong = m_begin < 0 ? m_beginEdit : m_end < 0 ? m_endEdit : m_end <= m_begin ? m_beginEdit : nullptr;
+    if (wrong) {
+        ErrorBox(QStringLiteral("Wrong time interval"));
+        wrong->setFocus();
+        return;
+    }
+    SaveTimes(m_begin, m_end, m_iniPath);
+    m_catalogue.SaveToIni();
+    DisableAllControls();
+    m_previousFolder = QDir::currentPath();
+
+    const QString path =
+        uiServices().getSaveFileName(this, QStringLiteral("Select .wfdisc file name"), ToQt(m_settings.wfdiscFolder),
+                                     qtFileFilter(QStringLiteral("wfdisc files|*.wfdisc||")), QStringLiteral("wfdisc"));
+    if (path.isEmpty()) {
+        m_previousFolder.clear();
+        EnableAllControls();
+        return;
+    }
+    StartFetch(QDir::cleanPath(QDir(m_previousFolder).absoluteFilePath(path)));
+}
+
+void CTapDlg::StartFetch(const QString& wfdiscPath)
+{
+    m_settings.wfdiscPath = wfdiscPath.toStdString();
+    m_settings.wfdiscFolder = PathDirectory(m_settings.wfdiscPath);
+    // The viewer started after the run inherits this folder, and the table names
+    // its sample files relative to it.
+    QDir::setCurrent(ToQt(m_settings.wfdiscFolder));
+    setCursor(Qt::WaitCursor);
+
+    m_run.Reset();
+    FetchJob job;
+    job.catalogue = &m_catalogue;
+    job.server = m_settings.serverName;
+    job.port = m_settings.port;
+    job.outputByteOrder = m_settings.outputByteOrder;
+    job.wfdiscPath = m_settings.wfdiscPath;
+    job.begin = m_begin;
+    job.end = m_end;
+
+    m_status->setEnabled(true);
+    m_status->show();
+    m_progress->setEnabled(true);
+    m_progress->show();
+    m_retrieving = true;
+    m_workerLink->RunStarted();
+    m_fetchThread.Start(m_protocol, std::move(job), m_run, *m_workerLink);
+}
+
+void CTapDlg::OnFetchDone()
+{
+    // The worker touches nothing after posting its end, so this returns at once.
+    m_fetchThread.Join();
+    m_retrieving = false;
+    if (m_run.failureFlag == 0) {
+        CResultsDlg results(m_run.writers, UsableLayout(m_settings.timeFormat), this);
+        if (results.exec() == QDialog::Accepted)
+            StartViewer(m_settings.wfdiscPath);
+    }
+    m_run.writers.clear();
+    RestoreFolder();
+    EnableAllControls();
+    unsetCursor();
+}
+
+void CTapDlg::RestoreFolder()
+{
+    if (!m_previousFolder.isEmpty())
+        QDir::setCurrent(m_previousFolder);
+    m_previousFolder.clear();
+}
+
+void CTapDlg::StartViewer(const std::string& path)
+{
+    const std::string viewer = findProgram("lorvane");
+    std::string error = std::string("lorvane was found neither beside ") + m_traits.caption + " nor on PATH";
+    if (viewer.empty() || !uiServices().startProgram(viewer, {path}, &error))
+        uiServices().messageBox(this, ToQt("The viewer could not be started: " + error),
+                                QLatin1String(m_traits.caption), MB_OK | MB_ICONSTOP);
+    m_status->hide();
+    m_status->setEnabled(false);
+}

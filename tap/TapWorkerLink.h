@@ -1,0 +1,53 @@
+// The main dialog's side of a retrieval: the FetchUi the worker thread calls.
+// Progress and status reach the window as queued calls; the error boxes and the
+// question, which the worker waits for, as blocking queued calls; the end as posted
+// command 500.  Once the dialog is closing nothing reaches it any more and the
+// question is answered Abort.
+#pragma once
+
+#include "tap/engine/Fetch.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QDialog;
+class QLabel;
+class QProgressBar;
+
+class CTapWorkerLink : public FetchUi
+{
+public:
+    // caption: the tap's name, the caption of the boxes.
+    CTapWorkerLink(QDialog* dialog, QLabel* status, QProgressBar* progress, const char* caption);
+
+    // A run starts: its worker will post its end.
+    void RunStarted() { m_workerDone = false; }
+    // True once a closing dialog no longer hears from the worker.
+    bool Closing() const { return m_closing; }
+
+    // The dialog goes away while a run goes on (only when the program is torn down
+    // otherwise): the run is cancelled and the worker's pending calls are answered
+    // quietly until it has posted its end, so it never waits on a window that is gone.
+    void CloseDuringRun(CTapRun& run);
+
+    void SetProgress(int percent) override;
+    void SetStatusText(const std::string& text) override;
+    void HideProgress() override;
+    void RestoreCursor() override;
+    void ShowError(const std::string& text) override;
+    FetchAnswer AskAbortRetryIgnore(const std::string& text) override;
+    void Beep() override;
+    void PostFetchDone() override;
+
+private:
+    // Runs fn on the window's thread once the event loop gets to it.
+    void Queue(std::function<void()> fn);
+
+    QDialog* m_dialog;
+    QLabel* m_status;
+    QProgressBar* m_progress;
+    QString m_caption;
+    std::atomic<bool> m_workerDone{true};
+    std::atomic<bool> m_closing{false};
+};

@@ -1,0 +1,356 @@
+#include "tap/engine/SpoolDecoder.h"
+#include "tap/engine/TapConfig.h"
+#include "tap/wex/WexProtocol.h"
+#include "wex/wex.h"
+
+#include "tap_files.h"
+#include "wexserver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// Stands in for the window: records what the worker shows and answers its question
+// from a script.
+class RecordingUi : public FetchUi {
+public:
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+    void HideProgress() override { ++hidden; }
+    void RestoreCursor() override {}
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    FetchAnswer AskAbortRetryIgnore(const std::string& text) override
+    {
+        questions.push_back(text);
+        if (answers.empty())
+            return FetchAnswer::Abort;
+        const FetchAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void Beep() override { ++beeps; }
+    void PostFetchDone() override { ++done; }
+
+    std::vector<int> progress;
+    std::vector<std::string> statuses;
+    std::vector<std::string> errors;
+    std::vector<std::string> questions;
+    std::deque<FetchAnswer> answers;
+    int hidden = 0;
+    int beeps = 0;
+    int done = 0;
+};
+
+// The rig's catalogue query is the server's first connection; the data request is
+// its second.
+constexpr int kDataConnection = 1;
+
+constexpr double kDayStart = 1117584000.0; // 2005-06-01
+
+const std::vector<WexServerStream> kStreams = {
+    {"ABC", "BHZ", "00", 40},
+    {"ABC", "BHN", "00", 40},
+    {"LONGSTA", "HHZ", "  ", 100},
+};
+
+WexServerConfig ServerConfig(int packetSeconds = 10)
+{
+    WexServerConfig config;
+    config.streams = kStreams;
+    config.dataBegin = kDayStart;
+    config.dataEnd = kDayStart + 3600;
+    config.packetSeconds = packetSeconds;
+    config.idleTimeoutMs = 20000;
+    config.lifeMs = 60000;
+    return config;
+}
+
+// Short waits so that reconnections take milliseconds.
+void QuickParams(WEX_PARAMS& params)
+{
+    params.retryWait = 10;
+    params.attr.retryDelay = 10;
+    params.attr.maxAttempts = 3;
+}
+
+// A catalogue from the server, a job over [begin, end] and the files of one run.
+struct FetchRig {
+    explicit FetchRig(WexServerConfig config)
+        : server(std::move(config))
+        , ini(dir.file("Quellor.ini"))
+        , catalogue(ini)
+    {
+        EXPECT_TRUE(server.start());
+        EXPECT_EQ(QueryWexConfig(catalogue, {"127.0.0.1", server.port()}), 1);
+        job.catalogue = &catalogue;
+        job.server = "127.0.0.1";
+        job.port = server.port();
+        job.wfdiscPath = dir.file("out.wfdisc");
+        protocol.adjustParams = QuickParams;
+    }
+
+    void Tick(const char* station, const char* channel, const char* location)
+    {
+        CStation* entry = catalogue.FindStation(station);
+        ASSERT_NE(entry, nullptr) << station;
+        CChannel* found = entry->FindChannel(channel, location);
+        ASSERT_NE(found, nullptr) << channel;
+        found->selected = 1;
+    }
+
+    void Run(double begin, double end)
+    {
+        job.begin = begin;
+        job.end = end;
+        run.Reset();
+        RunFetch(protocol, job, run, ui);
+    }
+
+    std::vector<std::string> TableLines() const { return ReadTableLines(job.wfdiscPath); }
+
+    // Checks that the stream's sample file holds exactly the server's samples of
+    // [begin, end], little-endian 32-bit, and that the table names it in one row.
+    void ExpectStream(const WexServerStream& stream, double begin, double end) const
+    {
+        const int64_t first = static_cast<int64_t>(std::ceil(begin * stream.rate - 1e-6));
+        const int64_t last = static_cast<int64_t>(std::floor(end * stream.rate + 1e-6));
+        const std::string file = stream.sta + "." + stream.chan + "." + stream.loc + ".w";
+        const std::string bytes = fileContents(dir.file(file));
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(4 * (last - first + 1))) << file;
+        for (int64_t k = first; k <= last; ++k) {
+            int32_t sample;
+            std::memcpy(&sample, bytes.data() + 4 * (k - first), 4);
+            ASSERT_EQ(sample, wexServerSample(stream, k)) << file << " sample " << k;
+        }
+        int rows = 0;
+        for (const std::string& line : TableLines()) {
+            if (line.substr(213, file.size()) != file)
+                continue;
+            ++rows;
+            EXPECT_EQ(std::stod(line.substr(16, 17)), static_cast<double>(first) / stream.rate) << file;
+            EXPECT_EQ(std::stoll(line.substr(79, 8)), last - first + 1) << file;
+            EXPECT_EQ(std::stod(line.substr(88, 11)), stream.rate) << file;
+            EXPECT_EQ(line.substr(143, 2), "i4") << file;
+            EXPECT_EQ(line.substr(148, 2), ". ") << file;
+            EXPECT_EQ(std::stoll(line.substr(246, 10)), 0) << file;
+        }
+        EXPECT_EQ(rows, 1) << file;
+    }
+
+    ScratchFolder dir{"taptest"};
+    WexServer server;
+    std::string ini;
+    CStationList catalogue;
+    CWexProtocol protocol;
+    FetchJob job;
+    CTapRun run;
+    RecordingUi ui;
+};
+
+} // namespace
+
+TEST(Fetch, WritesTheServersSamplesForTheTickedChannels)
+{
+    FetchRig rig(ServerConfig());
+    rig.Tick("ABC", "BHZ", "00");
+    rig.Tick("LONGSTA", "HHZ", "  ");
+    // What "Get data" saves before the worker starts.
+    SaveTimes(kDayStart + 100.5, kDayStart + 700.25, rig.ini);
+    rig.catalogue.SaveToIni();
+    // The spool file must leave nothing behind in the temporary folder.
+    const std::string spoolFolder = rig.dir.file("tmp");
+    std::filesystem::create_directory(spoolFolder);
+    const std::string oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", spoolFolder.c_str(), 1);
+    rig.Run(kDayStart + 100.5, kDayStart + 700.25);
+    oldTmp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp.c_str(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(spoolFolder));
+
+    EXPECT_EQ(rig.ui.done, 1);
+    EXPECT_EQ(rig.run.failureFlag, 0);
+    EXPECT_TRUE(rig.ui.errors.empty());
+    EXPECT_TRUE(rig.ui.questions.empty());
+    EXPECT_EQ(rig.ui.beeps, 1);
+    ASSERT_EQ(rig.run.writers.size(), 2u);
+    EXPECT_EQ(rig.TableLines().size(), 2u);
+    rig.ExpectStream(kStreams[0], kDayStart + 100.5, kDayStart + 700.25);
+    rig.ExpectStream(kStreams[2], kDayStart + 100.5, kDayStart + 700.25);
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.file("ABC.BHN.00.w")));
+    // The 7-character station is cut in its column but named in full in the file.
+    EXPECT_EQ(rig.TableLines()[1].substr(0, 15), "LONGST HHZ     ");
+
+    ASSERT_FALSE(rig.ui.progress.empty());
+    EXPECT_EQ(rig.ui.progress.back(), 100);
+    for (const int percent : rig.ui.progress)
+        EXPECT_TRUE(percent >= 0 && percent <= 100) << percent;
+    EXPECT_EQ(rig.ui.statuses.front().substr(0, 8), "ABC:BHZ ");
+    EXPECT_EQ(std::count(rig.ui.statuses.begin(), rig.ui.statuses.end(), "Decoding data"), 1);
+    EXPECT_EQ(rig.ui.statuses.back(), "Writing wfdisc");
+
+    // The settings file holds the catalogue with the ticks and the window.
+    CStationList reloaded(rig.ini);
+    EXPECT_EQ(reloaded.FindStation("ABC")->FindChannel("BHZ", "00")->selected, 1);
+    EXPECT_EQ(reloaded.FindStation("ABC")->FindChannel("BHN", "00")->selected, 0);
+    EXPECT_EQ(reloaded.FindStation("LONGSTA")->FindChannel("HHZ", "  ")->samplesPerSecond, 100);
+    EXPECT_EQ(LoadTimeWindow(rig.ini).begin, kDayStart + 100);
+    EXPECT_EQ(LoadTimeWindow(rig.ini).end, kDayStart + 700);
+}
+
+TEST(Fetch, WindowOfOneInstantKeepsTheProgressInRange)
+{
+    // begin == end: the progress ratio divides by zero and must still land on the bar.
+    FetchRig rig(ServerConfig());
+    rig.Tick("ABC", "BHZ", "00");
+    rig.Run(kDayStart + 10, kDayStart + 10);
+    ASSERT_EQ(rig.run.failureFlag, 0);
+    ASSERT_EQ(rig.ui.progress.size(), 1u);
+    EXPECT_EQ(rig.ui.progress[0], 0);
+    rig.ExpectStream(kStreams[0], kDayStart + 10, kDayStart + 10);
+}
+
+TEST(Fetch, ConnectionDroppedMidwayLosesAndRepeatsNothing)
+{
+    for (const int dropAfter : {0, 3, 7}) {
+        WexServerConfig config = ServerConfig();
+        config.faults.packet = WexServerFaults::Packet::Drop;
+        config.faults.afterPackets = dropAfter;
+        config.faults.faultConnection = kDataConnection;
+        FetchRig rig(config);
+        rig.Tick("ABC", "BHZ", "00");
+        rig.Tick("ABC", "BHN", "00");
+        rig.Tick("LONGSTA", "HHZ", "  ");
+        rig.Run(kDayStart, kDayStart + 120);
+
+        EXPECT_EQ(rig.run.failureFlag, 0) << dropAfter;
+        EXPECT_TRUE(rig.ui.questions.empty()) << dropAfter;
+        EXPECT_EQ(rig.server.connectionCount(), kDataConnection + 2) << dropAfter;
+        for (const WexServerStream& stream : kStreams)
+            rig.ExpectStream(stream, kDayStart, kDayStart + 120);
+    }
+}
+
+TEST(Fetch, ServerFailureAsksWhatToDo)
+{
+    const struct {
+        const char* name;
+        std::deque<FetchAnswer> answers;
+        std::size_t questions;
+        std::vector<std::string> errors;
+        bool oldTableKept;
+    } cases[] = {
+        {"abort drops everything silently", {FetchAnswer::Abort}, 1, {}, true},
+        {"ignore with nothing received", {FetchAnswer::Ignore}, 1, {"No data available"}, false},
+        {"retry, then ignore", {FetchAnswer::Retry, FetchAnswer::Ignore}, 2, {"No data available"}, false},
+    };
+    for (const auto& c : cases) {
+        WexServerConfig config = ServerConfig();
+        config.faults.packet = WexServerFaults::Packet::Drop;
+        config.faults.afterPackets = 0;
+        config.faults.faultConnection = -1; // every connection fails before its first packet
+        FetchRig rig(config);
+        rig.Tick("ABC", "BHZ", "00");
+        writeFileContents(rig.job.wfdiscPath, "an older table\n");
+        rig.ui.answers = c.answers;
+        rig.Run(kDayStart, kDayStart + 60);
+
+        EXPECT_EQ(rig.ui.questions.size(), c.questions) << c.name;
+        EXPECT_EQ(rig.ui.questions[0], "Vorn server i/o error\n Press: \n'Ignore' to convert received packets\n"
+                                       "'Retry' to request rest of data\n'Abort' to abort data transmission and "
+                                       "drop received data");
+        EXPECT_EQ(rig.ui.errors, c.errors) << c.name;
+        EXPECT_EQ(rig.run.failureFlag, 1) << c.name;
+        EXPECT_EQ(rig.ui.done, 1) << c.name;
+        EXPECT_EQ(rig.ui.beeps, 0) << c.name;
+        EXPECT_EQ(std::filesystem::exists(rig.job.wfdiscPath), c.oldTableKept) << c.name;
+    }
+}
+
+TEST(Fetch, IgnoreConvertsWhatArrived)
+{
+    WexServerConfig config = ServerConfig(1);
+    config.faults.packet = WexServerFaults::Packet::Drop;
+    config.faults.afterPackets = 5;
+    config.faults.faultConnection = kDataConnection;
+    config.faults.requestAlert = 7; // reconnections are refused
+    config.faults.requestAlertFromConnection = kDataConnection + 1;
+    FetchRig rig(config);
+    rig.Tick("ABC", "BHZ", "00");
+    rig.ui.answers = {FetchAnswer::Ignore};
+    rig.Run(kDayStart, kDayStart + 60);
+
+    EXPECT_EQ(rig.ui.questions.size(), 1u);
+    EXPECT_EQ(rig.run.failureFlag, 0);
+    rig.ExpectStream(kStreams[0], kDayStart, kDayStart + 4.99);
+}
+
+TEST(Fetch, CancelEndsTheRunQuietly)
+{
+    FetchRig rig(ServerConfig(1));
+    rig.Tick("ABC", "BHZ", "00");
+    int packets = 0;
+    // The window closes while the second packet is shown.
+    struct CancellingUi : RecordingUi {
+        CTapRun* run = nullptr;
+        int* packets = nullptr;
+        void SetProgress(int percent) override
+        {
+            RecordingUi::SetProgress(percent);
+            if (++*packets == 2)
+                run->Cancel();
+        }
+    } ui;
+    ui.run = &rig.run;
+    ui.packets = &packets;
+    rig.job.begin = kDayStart;
+    rig.job.end = kDayStart + 60;
+    RunFetch(rig.protocol, rig.job, rig.run, ui);
+
+    EXPECT_EQ(packets, 2);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(rig.run.failureFlag, 1);
+    EXPECT_EQ(ui.done, 1);
+    EXPECT_FALSE(std::filesystem::exists(rig.job.wfdiscPath));
+}
+
+TEST(Fetch, StoppedServerIsReportedAtOnce)
+{
+    FetchRig rig(ServerConfig());
+    rig.Tick("ABC", "BHZ", "00");
+    rig.server.stop();
+    rig.server.wait();
+
+    // The catalogue query makes one attempt and keeps what the user had.
+    EXPECT_EQ(QueryWexConfig(rig.catalogue, {"127.0.0.1", rig.job.port}), 0);
+    EXPECT_EQ(QueryWexTimes(rig.catalogue, {"127.0.0.1", rig.job.port}), 0);
+    ASSERT_NE(rig.catalogue.FindStation("ABC"), nullptr);
+    EXPECT_EQ(rig.catalogue.FindStation("ABC")->FindChannel("BHZ", "00")->selected, 1);
+
+    rig.Run(kDayStart, kDayStart + 60);
+    EXPECT_EQ(rig.ui.errors, std::vector<std::string>{"Initiate Data Request error"});
+    EXPECT_EQ(rig.run.failureFlag, 1);
+    EXPECT_EQ(rig.ui.done, 1);
+    EXPECT_EQ(rig.run.writers.size(), 1u);
+}
+
+TEST(Fetch, CatalogueTakesOnlySafeNamesAndTheServersTimes)
+{
+    WexServerConfig config = ServerConfig();
+    config.streams = {{"ABC", "BHZ", "00", 40}, {"..", "BHZ", "00", 40},  {"A/B", "BHZ", "00", 40},
+                      {"X+Y", "BHZ", "00", 40}, {"ABC", "B.Z", "00", 40}, {"ABC", "BHE", "0\n", 40},
+                      {"ABC", "BHN", "  ", 20}};
+    FetchRig rig(config);
+    ASSERT_EQ(rig.catalogue.stations.size(), 1u);
+    CStation* abc = rig.catalogue.FindStation("ABC");
+    ASSERT_EQ(abc->channels.size(), 2u);
+    EXPECT_EQ(abc->FindChannel("BHN", "  ")->samplesPerSecond, 20);
+
+    ASSERT_EQ(QueryWexTimes(rig.catalogue, {"127.0.0.1", rig.job.port}), 1);
+    EXPECT_EQ(abc->FindChannel("BHZ", "00")->begin, kDayStart);
+    EXPECT_NEAR(abc->FindChannel("BHZ", "00")->end, kDayStart + 3600, 1);
+}
