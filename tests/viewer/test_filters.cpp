@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -240,6 +241,8 @@ TEST_F(FilterPassTest, ASecondDrawingGivesTheSameValues)
     EXPECT_EQ(run(), run());
 }
 
+namespace {
+
 // Every value through every section before the next value enters, by the formula
 // y = a0 x + a1 x1 + a2 x2 + b2 y2 + b1 y1, on the block b primed with v.
 std::vector<float> OneValueAtATime(FilterBlock& b, float v, const std::vector<float>& input)
@@ -267,10 +270,11 @@ std::vector<float> OneValueAtATime(FilterBlock& b, float v, const std::vector<fl
     return out;
 }
 
-TEST(FilterRun, EveryBatchGivesTheValuesOfOneValueAtATime)
+// 5000 values in batches that fall short of, match and cross the pieces and the groups
+// of sections a run is cut into, through cascades of 1 to 11 sections, against one
+// value at a time.
+void ExpectEveryBatchingGivesOneValueAtATime()
 {
-    // 5000 values in batches that fall short of, match and cross the pieces and the
-    // groups of sections a run is cut into; cascades of 1 to 11 sections.
     std::vector<float> input(5000);
     for (size_t n = 0; n < input.size(); ++n)
         input[n] = static_cast<float>((n * 7919) % 2001) - 1000.0f + static_cast<float>(n % 3) * 0.25f;
@@ -298,6 +302,24 @@ TEST(FilterRun, EveryBatchGivesTheValuesOfOneValueAtATime)
             }
         }
     }
+}
+
+} // namespace
+
+TEST(FilterRun, EveryBatchGivesTheValuesOfOneValueAtATime)
+{
+    // Every width of vector the processor offers gives the same bits.
+    EXPECT_FALSE(filter_use_lanes(3));
+    EXPECT_FALSE(filter_use_lanes(16));
+    for (int lanes : {2, 4, 8}) {
+        if (!filter_use_lanes(lanes)) {
+            std::printf("this processor has no vectors of %d doubles\n", lanes);
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << lanes << " lanes");
+        ExpectEveryBatchingGivesOneValueAtATime();
+    }
+    EXPECT_TRUE(filter_use_lanes(0));
 }
 
 TEST_F(FilterPassTest, TheIntervalIsNarrowedToAFloat)
