@@ -35,8 +35,9 @@ public:
 
     // Appends count samples in the layout of datatype (a code of 2 or 4 bytes per
     // sample), creating the sample file (OpenDataFile) when none is open; adds them to
-    // nsamp and moves endtime.  Returns the bytes written, or -1 when the file cannot be created
-    // or written or the datatype has no 2- or 4-byte word; nothing is counted then.
+    // nsamp and moves endtime.  Returns the bytes written, or -1 when the file cannot
+    // be created or written or the datatype has no 2- or 4-byte word; nothing is
+    // counted then.
     virtual int64_t AppendSamples(const int32_t* samples, int32_t count, const char* datatype);
 
     // Appends the row's line to the table at path (created when missing) unless nsamp

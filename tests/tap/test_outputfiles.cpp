@@ -100,8 +100,9 @@ TEST(OutputFiles, NamesArriveAtCommitAndNothingAtDiscard)
             EXPECT_EQ(fileContents(dir.file("A.w")), "older samples");
             EXPECT_FALSE(std::filesystem::exists(dir.file("B.1.w")));
             EXPECT_EQ(fileContents(table), before);
-            if (commit)
+            if (commit) {
                 EXPECT_TRUE(files.Commit());
+            }
         } // discarded when not committed
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
