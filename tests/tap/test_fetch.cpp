@@ -420,32 +420,25 @@ bool WaitForPackets(const WatchedUi& ui, int count)
 
 TEST(Fetch, StopEndsEveryWaitWithinASecondAndLeavesNothing)
 {
+    using Packet = WexServerFaults::Packet;
     const struct {
         const char* name;
-        void (*fault)(WexServerConfig&);
-        bool serverGone; // stopped after the catalogue query: the port refuses
+        Packet fault;    // on the data connection, after packetsFirst packets
         int packetsFirst;
+        bool silent;     // the data connection is never answered
+        bool serverGone; // stopped after the catalogue query: the port refuses
     } cases[] = {
-        {"silent server", [](WexServerConfig& c) { c.faults.silentFromConnection = kDataConnection; }, false, 0},
-        {"stalled after some packets",
-         [](WexServerConfig& c) {
-             c.faults.packet = WexServerFaults::Packet::Stall;
-             c.faults.afterPackets = 3;
-             c.faults.faultConnection = kDataConnection;
-         },
-         false, 3},
-        {"stalled in the middle of a frame",
-         [](WexServerConfig& c) {
-             c.faults.packet = WexServerFaults::Packet::StallMidFrame;
-             c.faults.afterPackets = 2;
-             c.faults.faultConnection = kDataConnection;
-         },
-         false, 2},
-        {"refused port", [](WexServerConfig&) {}, true, 0},
+        {"silent server", Packet::None, 0, true, false},
+        {"stalled after some packets", Packet::Stall, 3, false, false},
+        {"stalled in the middle of a frame", Packet::StallMidFrame, 2, false, false},
+        {"refused port", Packet::None, 0, false, true},
     };
     for (const auto& c : cases) {
         WexServerConfig config = ServerConfig(1);
-        c.fault(config);
+        config.faults.packet = c.fault;
+        config.faults.afterPackets = c.packetsFirst;
+        config.faults.faultConnection = kDataConnection;
+        config.faults.silentFromConnection = c.silent ? kDataConnection : -1;
         FetchRig rig(config);
         rig.protocol.adjustParams = nullptr; // the tap's own waits: 30 s reads, 10 s between tries
         rig.Tick("ABC", "BHZ", "00");

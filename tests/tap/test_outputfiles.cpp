@@ -72,14 +72,13 @@ TEST(SampleFileNames, AFileIsWrittenAgainOnlyForTheTableThatNamesIt)
     writeFileContents(dir.file("t.wfdisc"), TableLine(".", "A.w") + TableLine(dir.path().c_str(), "B.w") +
                                                 TableLine(dir.file("elsewhere").c_str(), "C.w"));
     OutputFiles files(dir.file("t.wfdisc"));
-    EXPECT_EQ(files.ClaimSampleFileName("A.w"), "A.w");
-    EXPECT_EQ(files.ClaimSampleFileName("A.w"), "A.1.w"); // one file per name in a run
-    EXPECT_EQ(files.ClaimSampleFileName("B.w"), "B.w");
-    EXPECT_EQ(files.ClaimSampleFileName("C.w"), "C.1.w");
-    EXPECT_EQ(files.ClaimSampleFileName("D.w"), "D.1.w");
-    EXPECT_EQ(files.ClaimSampleFileName("E.w"), "E.w");
-    EXPECT_EQ(files.ClaimSampleFileName("../E.w"), "");
-    EXPECT_EQ(files.ClaimSampleFileName(".."), "");
+    // Claimed in this order: a name given once in a run is taken.
+    const std::pair<const char*, const char*> claims[] = {
+        {"A.w", "A.w"}, {"A.w", "A.1.w"}, {"B.w", "B.w"}, {"C.w", "C.1.w"},
+        {"D.w", "D.1.w"}, {"E.w", "E.w"}, {"../E.w", ""}, {"..", ""},
+    };
+    for (const auto& [wanted, name] : claims)
+        EXPECT_EQ(files.ClaimSampleFileName(wanted), name) << wanted;
     EXPECT_EQ(files.CreateSampleFile("F.w"), -1); // never claimed
 }
 
