@@ -12,6 +12,12 @@ if [ ! -f "$script" ]; then
   echo "No demo for \"$program\"; there are: $(cd scripts/demo && ls *.sh | sed 's/\.sh$//' | tr '\n' ' ')" >&2
   exit 2
 fi
+# The programs are graphical: say so before minutes of building, not after.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "There is no display (DISPLAY is not set): start the demo from a desktop session," >&2
+  echo "or under a virtual one: xvfb-run -s '-screen 0 1280x1024x24' scripts/demo.sh $program" >&2
+  exit 2
+fi
 build=${OVU_BUILD:-build}
 scripts/setup.sh "$build"
 build=$(cd "$build" && pwd)
