@@ -1,6 +1,7 @@
 #include "tap/engine/WfdiscWriter.h"
 
 #include "tap/engine/FileIo.h"
+#include "tap/engine/OutputFiles.h"
 #include "util/cssio.h"
 
 #include <cassert>
@@ -28,13 +29,6 @@ bool IsBigEndianCode(const char* datatype)
     return datatype[0] == 's';
 }
 
-// A sample file name must stay inside the table's folder.
-bool IsPlainFileName(const char* name)
-{
-    return name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
-           std::strcmp(name, "..") != 0;
-}
-
 } // namespace
 
 CWfdiscWriter::CWfdiscWriter(std::string folder)
@@ -52,11 +46,19 @@ bool CWfdiscWriter::OpenDataFile()
 {
     if (m_dataFd >= 0)
         return true;
+    m_dataBytes = 0;
+    if (m_files != nullptr) {
+        const std::string name = m_files->ClaimSampleFileName(row.dfile);
+        if (name.empty())
+            return false;
+        std::snprintf(row.dfile, sizeof row.dfile, "%s", name.c_str());
+        m_dataFd = m_files->CreateSampleFile(name);
+        return m_dataFd >= 0;
+    }
     if (!IsPlainFileName(row.dfile))
         return false;
     const std::string path = m_folder + "/" + row.dfile;
     m_dataFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    m_dataBytes = 0;
     return m_dataFd >= 0;
 }
 

@@ -3,8 +3,13 @@
 // Samples arrive as 32-bit integers and are stored in the width and byte order of the
 // row's datatype.  Rows are appended to the table one line at a time; foff of the next
 // row points at the end of the samples written so far.  A tap that gives every row a
-// sample file of its own derives from this class and names and opens the file as a
-// row starts (StartRow) and as samples come (AppendSamples).
+// sample file of its own derives from this class: as a row starts (StartRow) it closes
+// the file of the previous row (CloseDataFile) and puts the new row's wanted file name
+// in row.dfile, and the next AppendSamples creates that file.
+//
+// During a retrieval the run's OutputFiles name and stage the sample files: the name
+// wanted in row.dfile may become another by the naming rule, and row.dfile then holds
+// the name used.
 #pragma once
 
 #include "util/wfdiscio.h"
@@ -13,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class OutputFiles;
 
 class CWfdiscWriter {
 public:
@@ -27,9 +34,10 @@ public:
     virtual void StartRow(double time, float rate, const char* datatype);
 
     // Appends count samples in the layout of datatype (a code of 2 or 4 bytes per
-    // sample), creating the sample file anew on the first call; adds them to nsamp and
-    // moves endtime.  Returns the bytes written, or -1 when the file cannot be created
-    // or written or the datatype has no 2- or 4-byte word; nothing is counted then.
+    // sample), creating the sample file (OpenDataFile) when none is open; adds them to
+    // nsamp and moves endtime.  Returns the bytes written, or -1 when the file cannot
+    // be created or written or the datatype has no 2- or 4-byte word; nothing is
+    // counted then.
     virtual int64_t AppendSamples(const int32_t* samples, int32_t count, const char* datatype);
 
     // Appends the row's line to the table at path (created when missing) unless nsamp
@@ -39,6 +47,10 @@ public:
 
     void CloseDataFile();
 
+    // From now on sample files are named and staged by the run's files (not owned;
+    // null: created directly under the name in row.dfile).
+    void UseOutputFiles(OutputFiles* files) { m_files = files; }
+
     WfdiscRow row;
 
     // The stream this writer collects.  The row's sta column holds only 6 characters,
@@ -47,10 +59,15 @@ public:
     std::string channel;
     std::string location;
 
-private:
+protected:
+    // Creates the sample file named by row.dfile, empty: through the run's files when
+    // there are some (row.dfile then holds the name the rule gave), else in the folder
+    // (replacing a file of that name).  true when it is open.
     bool OpenDataFile();
 
+private:
     std::string m_folder;
+    OutputFiles* m_files = nullptr;
     int m_dataFd = -1;
     int64_t m_dataBytes = 0;              // bytes in the sample file so far
     std::vector<unsigned char> m_scratch; // converted samples, reused across packets
