@@ -64,6 +64,8 @@ bool CDataView::LoadWfdisc(const QString& path)
         return false;
     }
     ReadWfdiscTable(table, [this](const WfdiscRow& row) {
+        if (!RowCanBeShown(row))
+            return;
         m_catalog.AddRow(row);
         m_segments.Append(row);
     });

@@ -17,6 +17,7 @@
 #include "viewer/model/StationCatalog.h"
 #include "viewer/model/Trace.h"
 #include "viewer/model/WfdiscSegment.h"
+#include "viewer/model/WorkerPool.h"
 
 #include <QImage>
 #include <QRect>
@@ -219,12 +220,25 @@ private:
     // Trace k's runs for the view's walk in these columns, read afresh only when the
     // walk or the columns changed since the last redraw began.
     const SampleRuns& RunsOf(int traceIndex, const ColumnMap& columns);
+    // Makes the runs of every displayed trace in its plot's columns, the traces side by
+    // side on the worker threads; the scan and the drawing of a redraw then find them.
+    void CollectShownRuns();
     // Forgets every trace's runs, so the next scan or drawing reads the samples.
     void DropRuns();
     AmpExtremes ScanExtremes(int traceIndex);
     // Draws display entries chosen by `pick` with new ranges into the trace bitmap.
     void RescaleTraces(const std::function<bool(int)>& pick, AmpRange (*rescale)(AmpRange));
     void DrawTraceIntoBitmap(int displayIndex);
+    // DrawTrace with a polyline of the caller's; the strips drawn side by side each
+    // have their own.
+    void DrawTraceWith(TracePolyline& polyline, int displayIndex, gdi::Dc& dc, int axisHeight, const TraceBox& plot,
+                       const TraceBox& strip, int height, bool printing);
+    // Whether every displayed trace draws only inside its own strip's rows, so the
+    // strips can be drawn side by side.
+    bool StripsKeepApart() const;
+    // Draws every displayed trace into the trace bitmap, the strips on the worker
+    // threads; the picture is that of drawing them one after the other.
+    void DrawStripsSideBySide();
     void RangeAuto(bool symmetric);
     void RangeAutoA();
     void RangeAuto1();
@@ -259,14 +273,19 @@ private:
     int m_filterIndex = -1;
     DataViewMouseState m_mouse;
     TracePolyline m_polyline;  // reused for every trace drawn, so drawing does not allocate
+    std::vector<TracePolyline> m_stripPolylines;  // one per strip drawn side by side, kept likewise
     // Per trace index: the runs of its last scan or drawing and what they were made for.
     struct RunCache {
         bool valid = false;
         SampleWalk walk;
         ColumnMap columns;
         SampleRuns runs;
+        // Reads the trace's samples afresh unless the runs were made for walk and columns.
+        const SampleRuns& Refresh(CTrace& trace, const SampleWalk& walk, const ColumnMap& columns);
     };
     std::vector<RunCache> m_runCache;
+    // Collects the runs of several traces at once; touches no widget.
+    WorkerPool m_workers;
 
     ChannelChooser m_chooseChannels;
     TimeWindowChooser m_chooseTimeWindow;

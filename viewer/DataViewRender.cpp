@@ -6,6 +6,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
+
 SampleWalk CDataView::Walk() const
 {
     return {m_window.windowStart, m_window.windowEnd, m_invert, m_filterIndex};
@@ -20,19 +23,40 @@ ColumnMap CDataView::PlotColumns(const TraceBox& plot) const
     return TracePolyline::ColumnsOf(mapping);
 }
 
+const SampleRuns& CDataView::RunCache::Refresh(CTrace& trace, const SampleWalk& newWalk, const ColumnMap& newColumns)
+{
+    if (!valid || !(walk == newWalk) || !(columns == newColumns)) {
+        runs.Collect(trace, newWalk, newColumns);
+        walk = newWalk;
+        columns = newColumns;
+        valid = true;
+    }
+    return runs;
+}
+
 const SampleRuns& CDataView::RunsOf(int traceIndex, const ColumnMap& columns)
 {
     if (m_runCache.size() < m_traces.size())
         m_runCache.resize(m_traces.size());
-    RunCache& cache = m_runCache[traceIndex];
-    const SampleWalk walk = Walk();
-    if (!cache.valid || !(cache.walk == walk) || !(cache.columns == columns)) {
-        cache.runs.Collect(*m_traces[traceIndex], walk, columns);
-        cache.walk = walk;
-        cache.columns = columns;
-        cache.valid = true;
+    return m_runCache[traceIndex].Refresh(*m_traces[traceIndex], Walk(), columns);
+}
+
+void CDataView::CollectShownRuns()
+{
+    if (m_runCache.size() < m_traces.size())
+        m_runCache.resize(m_traces.size());
+    // A trace shown twice is still one piece of work: no two pieces share a trace.
+    std::vector<int> shown;
+    for (int i = 0; i < m_display.Count(); ++i) {
+        const int k = m_display.TraceAt(i);
+        if (k >= 0 && k < TraceCount() && std::find(shown.begin(), shown.end(), k) == shown.end())
+            shown.push_back(k);
     }
-    return cache.runs;
+    const SampleWalk walk = Walk();
+    m_workers.ForEach(static_cast<int>(shown.size()), [&](int piece) {
+        const int k = shown[piece];
+        m_runCache[k].Refresh(*m_traces[k], walk, PlotColumns(m_traces[k]->plot));
+    });
 }
 
 void CDataView::DropRuns()
@@ -90,7 +114,9 @@ void CDataView::Render()
     // A pending zoom band was drawn over the old picture and measured in its window.
     m_mouse.timeZoomIn = m_mouse.timeZoomOut = m_mouse.ampZoomIn = m_mouse.ampZoomOut = false;
     const int n = LayoutTraces();
-    // After the layout, so the scan makes its runs in the columns the drawing uses.
+    // After the layout, so the runs are made in the columns the drawing uses; the
+    // amplitude rule and the drawing below then only read them.
+    CollectShownRuns();
     ApplyAmplitudeMode();
     DrawLabels();
     DrawTimeAxis(m_window.windowStart, m_window.windowEnd);
@@ -103,11 +129,15 @@ void CDataView::Render()
     }
     {
         std::lock_guard<std::mutex> lock(m_bitmapLock);
-        m_traceBitmap = bitmap;
+        m_traceBitmap = std::move(bitmap);
     }
     update();
+    if (StripsKeepApart())
+        DrawStripsSideBySide();
+    else
+        for (int i = 0; i < n; ++i)
+            DrawTraceIntoBitmap(i);
     for (int i = 0; i < n; ++i) {
-        DrawTraceIntoBitmap(i);
         const TraceBox& strip = m_traces[m_display.TraceAt(i)]->strip;
         update(QRect(QPoint(strip.left, m_clientHeight - strip.top), QPoint(strip.right, m_clientHeight - strip.bottom)));
     }
@@ -128,8 +158,65 @@ void CDataView::DrawTraceIntoBitmap(int displayIndex)
     DrawTrace(displayIndex, dc, m_axisHeight, trace.plot, trace.strip, m_clientHeight, false);
 }
 
+bool CDataView::StripsKeepApart() const
+{
+    // With clipping off a trace may draw over its neighbours; a plot of no height maps
+    // values outside its strip.
+    if (m_clipOff || m_display.Count() < 2)
+        return false;
+    for (int i = 0; i < m_display.Count(); ++i) {
+        const CTrace& trace = *m_traces[m_display.TraceAt(i)];
+        if (trace.plot.top < trace.plot.bottom)
+            return false;
+    }
+    return true;
+}
+
+void CDataView::DrawStripsSideBySide()
+{
+    const int n = m_display.Count();
+    int width = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_bitmapLock);
+        if (m_traceBitmap.isNull())
+            return;
+        width = m_traceBitmap.width();
+    }
+    if (m_stripPolylines.size() < static_cast<size_t>(n))
+        m_stripPolylines.resize(static_cast<size_t>(n));
+    // Each strip is drawn alone into a picture of its rows (the strip's background fill
+    // covers them all and its trace draws nowhere else), then copied in over them.
+    std::vector<QImage> strips(static_cast<size_t>(n));
+    m_workers.ForEach(n, [&](int i) {
+        const CTrace& trace = *m_traces[m_display.TraceAt(i)];
+        QImage picture = gdi::MakeBitmap(width, trace.strip.top - trace.strip.bottom);
+        QPainter painter(&picture);
+        gdi::Dc dc(painter);
+        dc.SetOrigin(-kLabelColumnWidth, -(m_clientHeight - trace.strip.top));
+        DrawTraceWith(m_stripPolylines[static_cast<size_t>(i)], i, dc, m_axisHeight, trace.plot, trace.strip,
+                      m_clientHeight, false);
+        painter.end();
+        strips[static_cast<size_t>(i)] = std::move(picture);
+    });
+    std::lock_guard<std::mutex> lock(m_bitmapLock);
+    for (int i = 0; i < n; ++i) {
+        const QImage& picture = strips[static_cast<size_t>(i)];
+        const int top = m_clientHeight - m_traces[m_display.TraceAt(i)]->strip.top;
+        for (int row = 0; row < picture.height(); ++row)
+            if (top + row >= 0 && top + row < m_traceBitmap.height())
+                std::memcpy(m_traceBitmap.scanLine(top + row), picture.constScanLine(row),
+                            static_cast<size_t>(picture.bytesPerLine()));
+    }
+}
+
 void CDataView::DrawTrace(int displayIndex, gdi::Dc& dc, int axisHeight, const TraceBox& plot, const TraceBox& strip,
                           int height, bool printing)
+{
+    DrawTraceWith(m_polyline, displayIndex, dc, axisHeight, plot, strip, height, printing);
+}
+
+void CDataView::DrawTraceWith(TracePolyline& polyline, int displayIndex, gdi::Dc& dc, int axisHeight,
+                              const TraceBox& plot, const TraceBox& strip, int height, bool printing)
 {
     const int k = m_display.TraceAt(displayIndex);
     if (k < 0 || k >= TraceCount())
@@ -154,11 +241,11 @@ void CDataView::DrawTrace(int displayIndex, gdi::Dc& dc, int axisHeight, const T
     mapping.clip = !m_clipOff;
     mapping.range = NormalizeRange(trace.rangeMin, trace.rangeMax);
     mapping.rate = trace.rate;
-    m_polyline.Begin(mapping);
-    for (const SampleRun& run : RunsOf(k, m_polyline.Columns()).Runs())
-        m_polyline.AddRun(run);
-    m_polyline.Finish();
-    m_polyline.Paint(dc);
+    polyline.Begin(mapping);
+    for (const SampleRun& run : RunsOf(k, polyline.Columns()).Runs())
+        polyline.AddRun(run);
+    polyline.Finish();
+    polyline.Paint(dc);
 }
 
 void CDataView::RedrawTrace(int displayIndex)

@@ -247,8 +247,10 @@ bool CMainFrame::event(QEvent* event)
 
 void CMainFrame::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_ScrollLock)
+    if (event->key() == Qt::Key_ScrollLock) {
         NoteScrollLockKey();
+        m_mouse->CheckScrollLock();
+    }
     else if (event->key() == Qt::Key_Escape)
         m_mouse->OnChar(27);
     QMainWindow::keyPressEvent(event);

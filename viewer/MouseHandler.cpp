@@ -17,6 +17,7 @@ constexpr int kPanCursor = 138;
 constexpr std::uint32_t kPanBackground = 0x00C00080;  // purple where no trace picture is
 constexpr std::uint32_t kCrosshairGrey = 0x00C0C0C0;
 constexpr int kEscape = 27;
+constexpr int kScrollLockWatchMs = 250;  // how often a shown crosshair asks for Scroll Lock
 
 // Clears a band's flag; false when the band was not pending.
 bool TakeBand(bool& pending)
@@ -38,6 +39,9 @@ CDataViewMouse::CDataViewMouse(CDataView* view, StatusSink status)
 {
     view->setMouseTracking(true);
     view->installEventFilter(this);
+    // Scroll Lock can go off while the mouse rests, or in another program's window.
+    m_scrollLockWatch.setInterval(kScrollLockWatchMs);
+    connect(&m_scrollLockWatch, &QTimer::timeout, this, &CDataViewMouse::CheckScrollLock);
 }
 
 int CDataViewMouse::Yb(int y) const
@@ -311,7 +315,7 @@ void CDataViewMouse::OnMouseMove(bool leftHeld, bool middleHeld, int x, int y)
     if (scrollLock && !BandPending())
         TrackCursor(leftHeld, x, yb);
     else
-        HideReadouts();
+        RemoveCrosshair();
     if (s.ampZoomIn || s.ampZoomOut) {
         s.bandEdgeY = yb;
         m_view->update();
@@ -344,6 +348,7 @@ void CDataViewMouse::TrackCursor(bool leftHeld, int x, int yb)
     const int oldRow = height - s.crosshairY;
     s.crosshairX = x;
     s.crosshairY = yb;
+    m_scrollLockWatch.start();
     // Only the old and the new lines need painting again.
     if (oldX != -1) {
         m_view->update(oldX, 0, 1, height);
@@ -381,12 +386,19 @@ void CDataViewMouse::HideReadouts()
 
 void CDataViewMouse::RemoveCrosshair()
 {
+    m_scrollLockWatch.stop();
+    HideReadouts();
     DataViewMouseState& s = m_view->Mouse();
     if (s.crosshairX == -1)
         return;
-    s.crosshairX = -1;
-    HideReadouts();
+    s.crosshairX = s.crosshairY = -1;
     m_view->update();
+}
+
+void CDataViewMouse::CheckScrollLock()
+{
+    if (!ScrollLockOn())
+        RemoveCrosshair();
 }
 
 void CDataViewMouse::OnChar(int character)

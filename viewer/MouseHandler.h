@@ -2,7 +2,8 @@
 // plain click moves the time window, Shift or Ctrl with the left or right button start
 // zoom bands in time or amplitude, the middle button drags the traces sideways, the
 // mouse position is reported in the status bar, and with Scroll Lock on a dotted
-// crosshair follows the mouse with two small read-outs. Esc cancels pending bands.
+// crosshair follows the mouse with two small read-outs, which go with it when Scroll
+// Lock goes off. Esc cancels pending bands.
 //
 // The handler watches the view's events. Rubber bands and the crosshair are state
 // painted over the view's picture at the end of every paint (inverted, or XOR-ed), so
@@ -11,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -34,8 +36,10 @@ public:
     void OnMButtonUp(int x, int y);
     void OnMouseMove(bool leftHeld, bool middleHeld, int x, int y);
     void OnChar(int character);
-    // Shift was released: the crosshair and its read-outs go.
+    // Shift was released, or Scroll Lock went off: the crosshair and its read-outs go.
     void RemoveCrosshair();
+    // Removes the crosshair when Scroll Lock is off; asked while a crosshair is shown.
+    void CheckScrollLock();
 
     bool BandPending() const;
     // The display entry whose plot area holds (x, yb), -1 if none.
@@ -70,4 +74,6 @@ private:
     // A middle press in the view began the drag now under way (a drag that came in
     // from elsewhere has no start to measure from).
     bool m_middlePressed = false;
+    // Runs while a crosshair is shown.
+    QTimer m_scrollLockWatch;
 };

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -259,6 +260,52 @@ TEST_F(DataViewTest, SegmentWithoutSampleFileCountsForTheRangeButDrawsNothing)
     EXPECT_LT(columns.back(), 100);  // only the first segment, in the left half
 }
 
+// A row whose time, sample rate or sample count holds no number keeps the null value;
+// such rows stay out of the catalogue, and the good rows are drawn and fitted.
+TEST_F(DataViewTest, RowsThatCannotBeShownAreLeftOutAndTheRestIsDrawn)
+{
+    struct Case {
+        const char* field;
+        int column;
+        int width;
+    } cases[] = {{"time", 16, 17}, {"nsamp", 79, 8}, {"samprate", 88, 11}};
+    for (const Case& c : cases) {
+        FixtureTable table;
+        table.Add({"ABC", "BHZ", kT0, 1, Constant(100, 0)});
+        table.Add({"ABC", "BHZ", kT0 + 300, 1, Constant(100, 0)});  // spoiled below
+        table.Add({"BAD", "BHZ", kT0 + 400, 1, Constant(100, 0)});  // spoiled below
+        table.Add({"XYZ", "BHZ", kT0 + 50, 1, Constant(100, 0)});
+        const QString path = table.Write();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        for (int row : {1, 2})
+            text.replace(row * int(WFDISC_LINE_BYTES) + c.column, c.width, QByteArray(c.width, 'x'));
+        file.seek(0);
+        file.write(text);
+        file.close();
+
+        ASSERT_TRUE(view.LoadWfdisc(path)) << c.field;
+        EXPECT_EQ(view.Segments().Count(), 2) << c.field;
+        ASSERT_EQ(view.Catalog().StationCount(), 2) << c.field;
+        EXPECT_EQ(view.Catalog().Station(0).name, "ABC");
+        EXPECT_EQ(view.Catalog().Station(1).name, "XYZ");
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(view.Window().dataStart, kT0 - 1) << c.field;
+            EXPECT_EQ(view.Window().dataEnd, kT0 + 149 + 1) << c.field;
+            EXPECT_EQ(view.Window().windowStart, kT0 - 1) << c.field;
+            EXPECT_EQ(view.Window().windowEnd, kT0 + 150) << c.field;
+            const QImage traces = view.TraceBitmap();
+            for (int i = 0; i < 2; ++i) {
+                const TraceBox plot = view.TraceAt(i).plot;
+                const QRect rows(0, 134 - plot.top, traces.width(), plot.top - plot.bottom + 1);
+                EXPECT_GT(CountColour(traces, rows, kYellowPixel), 50) << c.field << " trace " << i;
+            }
+            view.Fit();
+        }
+    }
+}
+
 TEST_F(DataViewTest, FailedOpenAndCancelledDialogLeaveTheViewDrawnEmpty)
 {
     FixtureTable table;
@@ -466,6 +513,43 @@ TEST_F(DataViewTest, TraceRedrawnAloneLeavesNothingOfItsOldPicture)
     view.ClickLabel(0);
     view.ExpandVertical();
     EXPECT_TRUE(YellowColumns(view.TraceBitmap(), oldRow).empty());
+}
+
+// Several strips are drawn side by side on the worker threads; drawing each trace again
+// alone, one after the other, must change no pixel of that picture.
+TEST_F(DataViewTest, StripsDrawnSideBySideGiveThePictureOfOneAfterTheOther)
+{
+    view.resize(410, 300);
+    FixtureTable table;
+    for (int c = 0; c < 4; ++c) {
+        std::vector<std::int32_t> samples(6000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int32_t>(3000 * std::sin(i * 0.01 * (c + 1)) + (i * 7919 % 1001) - 500);
+        table.Add({"ABC", "BH" + std::string(1, char('A' + c)), kT0, 20, samples});
+    }
+    Load(table);
+    struct Case {
+        const char* what;
+        int filter;
+        bool fixedRange;  // a range the samples overrun, so clipping holds them to the plot
+    } cases[] = {{"unfiltered", -1, false}, {"band-pass", 8, false}, {"clipped", -1, true}, {"filtered and clipped", 3, true}};
+    for (const Case& c : cases) {
+        view.SetAmpAuto();
+        view.SetFilter(c.filter);
+        if (c.fixedRange) {
+            view.SetAmpFixed();
+            for (int k = 0; k < view.TraceCount(); ++k) {
+                view.TraceAt(k).rangeMin = -1000;
+                view.TraceAt(k).rangeMax = 1000;
+            }
+        }
+        ShowWindow(kT0 + 10, kT0 + 290);
+        const QImage sideBySide = view.TraceBitmap();
+        ASSERT_GT(CountColour(sideBySide, sideBySide.rect(), kYellowPixel), 1000) << c.what;
+        for (int i = 0; i < view.DisplayList().Count(); ++i)
+            view.RedrawTrace(i);
+        EXPECT_TRUE(view.TraceBitmap() == sideBySide) << c.what;
+    }
 }
 
 TEST_F(DataViewTest, ClippingKeepsValuesInsideTheStripUnlessTurnedOff)

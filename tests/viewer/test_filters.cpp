@@ -2,9 +2,12 @@
 // frequency response of every menu filter, priming and a pass of samples through a filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "viewer/model/Filter.h"
@@ -238,27 +241,85 @@ TEST_F(FilterPassTest, ASecondDrawingGivesTheSameValues)
     EXPECT_EQ(run(), run());
 }
 
-TEST(FilterRun, ABatchGivesTheValuesOfOneCallPerValue)
+namespace {
+
+// Every value through every section before the next value enters, by the formula
+// y = a0 x + a1 x1 + a2 x2 + b2 y2 + b1 y1, on the block b primed with v.
+std::vector<float> OneValueAtATime(FilterBlock& b, float v, const std::vector<float>& input)
 {
-    // 1000 values cross the pieces a batch is cut into; cascades of 1 to 7 sections
-    // leave every remainder of the sections taken a few at a time.
-    std::vector<float> input(1000);
-    for (size_t n = 0; n < input.size(); ++n)
-        input[n] = static_cast<float>((n * 7919) % 2001) - 1000.0f;
-    for (int order : {1, 3, 5, 7, 9, 11, 13}) {
-        FilterHandle* filter = filter_design(1.0, order, 5.0, 1, 0.01);
-        ASSERT_NE(filter, nullptr);
-        filter_prime(filter, input[0]);
-        std::vector<float> single = input;
-        for (float& v : single)
-            filter_run(filter, 1, &v, true, &v);
-        filter_prime(filter, input[0]);
-        std::vector<float> batch = input;
-        filter_run(filter, 300, batch.data(), true, batch.data());
-        filter_run(filter, 700, batch.data() + 300, true, batch.data() + 300);
-        EXPECT_EQ(batch, single) << filter->block->count << " sections";
-        filter_free(&filter);
+    double in = v;
+    for (int i = 0; i < b.count; ++i) {
+        const double y = in * (b.a0[i] + b.a1[i] + b.a2[i]) / (1.0 - b.b1[i] - b.b2[i]);
+        b.x1[i] = b.x2[i] = in;
+        b.y1[i] = b.y2[i] = y;
+        in = y;
     }
+    std::vector<float> out;
+    for (float value : input) {
+        double x = value;
+        for (int i = 0; i < b.count; ++i) {
+            const double y = b.a0[i] * x + b.a1[i] * b.x1[i] + b.a2[i] * b.x2[i] + b.b2[i] * b.y2[i] + b.b1[i] * b.y1[i];
+            b.y2[i] = b.y1[i];
+            b.y1[i] = y;
+            b.x2[i] = b.x1[i];
+            b.x1[i] = x;
+            x = y;
+        }
+        out.push_back(static_cast<float>(x * b.gain));
+    }
+    return out;
+}
+
+// 5000 values in batches that fall short of, match and cross the pieces and the groups
+// of sections a run is cut into, through cascades of 1 to 11 sections, against one
+// value at a time.
+void ExpectEveryBatchingGivesOneValueAtATime()
+{
+    std::vector<float> input(5000);
+    for (size_t n = 0; n < input.size(); ++n)
+        input[n] = static_cast<float>((n * 7919) % 2001) - 1000.0f + static_cast<float>(n % 3) * 0.25f;
+    const std::vector<int> batchings[] = {{1}, {2, 3, 5, 7, 11}, {20, 21, 25}, {300, 700}, {1023, 1, 1024, 1025}, {5000}};
+    const std::pair<int, int> orders[] = {{1, 0}, {2, 0}, {3, 0}, {6, 0}, {4, 5}, {5, 5}, {7, 5}, {9, 5}, {13, 1}, {20, 1}};
+    for (const auto& [highPass, lowPass] : orders) {
+        Handle filter(filter_design(1.0, highPass, 5.0, lowPass, 0.01));
+        ASSERT_NE(filter, nullptr);
+        auto reference = std::make_unique<FilterBlock>(*filter->block);
+        const std::vector<float> expected = OneValueAtATime(*reference, input[0], input);
+        for (const std::vector<int>& sizes : batchings) {
+            filter_prime(filter.get(), input[0]);
+            std::vector<float> batch = input;
+            for (size_t start = 0, k = 0; start < batch.size(); ++k) {
+                const int n = std::min<int>(sizes[k % sizes.size()], static_cast<int>(batch.size() - start));
+                filter_run(filter.get(), n, batch.data() + start, true, batch.data() + start);
+                start += static_cast<size_t>(n);
+            }
+            ASSERT_EQ(batch, expected) << filter->block->count << " sections, first batch " << sizes[0];
+            // The outputs are floats; the state in double shows every bit of the sums.
+            for (int i = 0; i < reference->count; ++i) {
+                ASSERT_EQ(filter->block->y1[i], reference->y1[i]) << i;
+                ASSERT_EQ(filter->block->y2[i], reference->y2[i]) << i;
+                ASSERT_EQ(filter->block->x1[i], reference->x1[i]) << i;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(FilterRun, EveryBatchGivesTheValuesOfOneValueAtATime)
+{
+    // Every width of vector the processor offers gives the same bits.
+    EXPECT_FALSE(filter_use_lanes(3));
+    EXPECT_FALSE(filter_use_lanes(16));
+    for (int lanes : {2, 4, 8}) {
+        if (!filter_use_lanes(lanes)) {
+            std::printf("this processor has no vectors of %d doubles\n", lanes);
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << lanes << " lanes");
+        ExpectEveryBatchingGivesOneValueAtATime();
+    }
+    EXPECT_TRUE(filter_use_lanes(0));
 }
 
 TEST_F(FilterPassTest, TheIntervalIsNarrowedToAFloat)

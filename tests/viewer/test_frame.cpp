@@ -1,12 +1,13 @@
 // The main frame: gain steps, child layout, menu ids and texts, the amplitude popup's
 // title and checks, the clip item, the trace commands, command 700, the status pane
-// and the Shift key that removes the crosshair.
+// and the Shift and Scroll Lock keys that remove the crosshair.
 #include "tests/viewer/test_frame_fixture.h"
 
 #include "viewer/MainFrame.h"
 #include "viewer/PreviewWnd.h"
 #include "viewer/ScrollLock.h"
 #include "viewer/SplashWindow.h"
+#include "viewer/TextLabel.h"
 #include "support/FakeUiServices.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QToolBar>
 
 namespace {
@@ -182,6 +184,32 @@ TEST_F(FrameTest, ScrollLockKeyTurnsTheCrosshairOnWhereTheDisplayTellsNothing)
     EXPECT_NE(ScrollLockOn(), before);
     QCoreApplication::sendEvent(&frame, &press);
     EXPECT_EQ(ScrollLockOn(), before);
+}
+
+TEST_F(FrameTest, ScrollLockKeyTurningItOffTakesTheCrosshairAway)
+{
+    SampleTable table;
+    table.Add("AAA", "BHZ", 1000, 1, 1001, [](int j) { return (j % 20) * 100 - 1000; });
+    CDataView& view = *frame.View();
+    view.resize(800, 300);
+    ASSERT_TRUE(view.LoadWfdisc(table.Write()));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_ScrollLock, Qt::NoModifier);
+    if (ScrollLockOn())
+        QCoreApplication::sendEvent(&frame, &press);
+    ASSERT_FALSE(ScrollLockOn());
+    const QImage plain = Grab(view);
+
+    QCoreApplication::sendEvent(&frame, &press);  // on
+    const QPoint at((view.ClientRight() + 1) / 2, view.ClientHeight() / 3);
+    QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    ASSERT_EQ(view.Mouse().crosshairX, at.x());
+    ASSERT_NE(Grab(view), plain);
+
+    QCoreApplication::sendEvent(&frame, &press);  // off, the mouse resting
+    EXPECT_EQ(view.Mouse().crosshairX, -1);
+    EXPECT_FALSE(view.TimeReadout()->isVisibleTo(&view));
+    EXPECT_EQ(Grab(view), plain);
 }
 
 TEST_F(FrameTest, ToolbarAndFilterCommandsReachTheView)

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -256,6 +257,44 @@ TEST_F(MouseTest, PositionIsReportedAndScrollLockShowsTheCrosshair)
     mouse.RemoveCrosshair();
     EXPECT_EQ(view.Mouse().crosshairX, -1);
     EXPECT_FALSE(view.TimeReadout()->isVisibleTo(&view));
+}
+
+TEST_F(MouseTest, ScrollLockGoingOffTakesTheCrosshairLinesWithTheReadouts)
+{
+    const int yb = view.TraceAt(0).plot.bottom + 40;
+    const QImage plain = Grab(view);
+    struct Case {
+        const char* how;
+        std::function<void()> notice;
+    } cases[] = {
+        {"the next mouse move", [&] { SendMouse(view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 650, Row(yb)); }},
+        {"the watch while the mouse rests", [&] { mouse.CheckScrollLock(); }},
+        // With Scroll Lock still on, a band begun hides the read-outs and so the lines.
+        {"a band begun", [&] {
+             SetScrollLockOverride(true);
+             Click(view, Qt::LeftButton, 300, Row(yb), Qt::ShiftModifier);
+             SendMouse(view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 650, Row(yb));
+             mouse.OnChar(27);  // Esc takes the band away again
+         }},
+    };
+    for (const Case& c : cases) {
+        SetScrollLockOverride(true);
+        SendMouse(view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 600, Row(yb));
+        ASSERT_EQ(view.Mouse().crosshairX, 600) << c.how;
+        ASSERT_TRUE(view.TimeReadout()->isVisibleTo(&view));
+        ASSERT_NE(Grab(view), plain);
+        SetScrollLockOverride(false);
+        c.notice();
+        EXPECT_EQ(view.Mouse().crosshairX, -1) << c.how;
+        EXPECT_FALSE(view.TimeReadout()->isVisibleTo(&view)) << c.how;
+        EXPECT_FALSE(view.AmpReadout()->isVisibleTo(&view)) << c.how;
+        EXPECT_EQ(Grab(view), plain) << c.how;
+    }
+    // While Scroll Lock stays on, the watch leaves the crosshair where it is.
+    SetScrollLockOverride(true);
+    SendMouse(view, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 600, Row(yb));
+    mouse.CheckScrollLock();
+    EXPECT_EQ(view.Mouse().crosshairX, 600);
 }
 
 TEST_F(MouseTest, ReadoutsFollowTheTraceDrawnUnderTheCursorAfterReordering)

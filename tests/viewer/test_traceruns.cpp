@@ -1,10 +1,11 @@
 // A trace's runs, found by searching each segment's chunks for column ends, against a
 // plain sample-by-sample reduction of the same samples: segment ends and chunk ends
 // inside a column, window edges inside a column, inversion, the filter and gaps inside
-// a column.
+// a column; and traces collected side by side on a pool of threads.
 #include "viewer/model/TraceRuns.h"
 
 #include "viewer/model/Filter.h"
+#include "viewer/model/WorkerPool.h"
 
 #include "row_fixtures.h"
 #include "support/scratch_folder.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,36 @@ std::vector<SampleRun> PlainRuns(const std::vector<std::vector<std::int32_t>>& d
     return runs;
 }
 
+// Writes the segments' samples as "i4" sample files in dir and gives them to the
+// trace; segment k has the samples SegmentSamples(firstSeed + k, count).
+std::vector<std::vector<std::int32_t>> WriteSegments(CTrace& trace, ScratchFolder& dir,
+                                                     const std::vector<SegmentSpec>& segments, double rate,
+                                                     int firstSeed)
+{
+    std::vector<std::vector<std::int32_t>> data;
+    for (size_t k = 0; k < segments.size(); ++k) {
+        data.push_back(SegmentSamples(firstSeed + int(k), segments[k].count));
+        const std::string file = trace.channel + "seg" + std::to_string(k) + ".w";
+        std::ofstream(dir.file(file), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.back().data()), std::streamsize(data.back().size() * 4));
+        WfdiscRow row = StationRow(trace.station.c_str(), trace.channel.c_str(), float(rate));
+        row.time = segments[k].start;
+        row.nsamp = segments[k].count;
+        std::snprintf(row.datatype, sizeof row.datatype, "i4");
+        std::snprintf(row.dir, sizeof row.dir, "%s", dir.path().c_str());
+        std::snprintf(row.dfile, sizeof row.dfile, "%s", file.c_str());
+        row.foff = 0;
+        trace.AddSegment(row);
+    }
+    return data;
+}
+
+bool SameRun(const SampleRun& a, const SampleRun& e)
+{
+    return a.x == e.x && a.firstTime == e.firstTime && a.lastTime == e.lastTime && a.first == e.first &&
+           a.last == e.last && a.min == e.min && a.max == e.max;
+}
+
 TEST(TraceRunsTest, SearchedColumnsMatchASampleBySampleReduction)
 {
     const double t0 = 1000000000.0;
@@ -118,33 +150,40 @@ TEST(TraceRunsTest, SearchedColumnsMatchASampleBySampleReduction)
     for (const RunsCase& c : cases) {
         ScratchFolder dir("viewer_traceruns");
         CTrace trace("STA", "BHZ", c.rate);
-        std::vector<std::vector<std::int32_t>> data;
-        for (size_t k = 0; k < c.segments.size(); ++k) {
-            data.push_back(SegmentSamples(int(k), c.segments[k].count));
-            const std::string file = "seg" + std::to_string(k) + ".w";
-            std::ofstream(dir.file(file), std::ios::binary)
-                .write(reinterpret_cast<const char*>(data.back().data()), std::streamsize(data.back().size() * 4));
-            WfdiscRow row = StationRow("STA", "BHZ", float(c.rate));
-            row.time = c.segments[k].start;
-            row.nsamp = c.segments[k].count;
-            std::snprintf(row.datatype, sizeof row.datatype, "i4");
-            std::snprintf(row.dir, sizeof row.dir, "%s", dir.path().c_str());
-            std::snprintf(row.dfile, sizeof row.dfile, "%s", file.c_str());
-            row.foff = 0;
-            trace.AddSegment(row);
-        }
+        const std::vector<std::vector<std::int32_t>> data = WriteSegments(trace, dir, c.segments, c.rate, 0);
         const ColumnMap column{c.windowStart, c.columns / (c.windowEnd - c.windowStart), 1, 100};
         SampleRuns runs;
         runs.Collect(trace, {c.windowStart, c.windowEnd, c.invert, c.filter}, column, c.gap);
 
         const std::vector<SampleRun> expected = PlainRuns(data, c, column);
         ASSERT_EQ(runs.Runs().size(), expected.size()) << c.name;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const SampleRun& a = runs.Runs()[i];
-            const SampleRun& e = expected[i];
-            ASSERT_TRUE(a.x == e.x && a.firstTime == e.firstTime && a.lastTime == e.lastTime && a.first == e.first &&
-                        a.last == e.last && a.min == e.min && a.max == e.max)
-                << c.name << ": run " << i << " of column " << e.x;
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(SameRun(runs.Runs()[i], expected[i])) << c.name << ": run " << i << " of column " << expected[i].x;
+    }
+}
+
+TEST(TraceRunsTest, TracesCollectedSideBySideGetTheRunsOfOneAfterTheOther)
+{
+    const double t0 = 1000000000.0;
+    ScratchFolder dir("viewer_traceruns");
+    std::vector<std::unique_ptr<CTrace>> traces;
+    for (int k = 0; k < 5; ++k) {
+        traces.push_back(std::make_unique<CTrace>("STA", "BH" + std::to_string(k), 100));
+        WriteSegments(*traces.back(), dir, {{t0, 150000}, {t0 + 1500.01, 20000}}, 100, 10 * k);
+    }
+    const ColumnMap column{t0 + 3, 700 / 1600.0, 1, 100};
+    WorkerPool pool(3);
+    for (int filter : {-1, 8}) {
+        const SampleWalk walk{t0 + 3, t0 + 1603, false, filter};
+        std::vector<SampleRuns> alone(traces.size());
+        for (size_t k = 0; k < traces.size(); ++k)
+            alone[k].Collect(*traces[k], walk, column);
+        std::vector<SampleRuns> together(traces.size());
+        pool.ForEach(static_cast<int>(traces.size()), [&](int k) { together[k].Collect(*traces[k], walk, column); });
+        for (size_t k = 0; k < traces.size(); ++k) {
+            ASSERT_EQ(together[k].Runs().size(), alone[k].Runs().size()) << filter << " trace " << k;
+            for (size_t i = 0; i < alone[k].Runs().size(); ++i)
+                ASSERT_TRUE(SameRun(together[k].Runs()[i], alone[k].Runs()[i])) << filter << " trace " << k << " run " << i;
         }
     }
 }

@@ -154,6 +154,32 @@ TEST(ParseWfdiscRow, LongWordsAreCutAndMissingFieldsKeepTheirValue)
     EXPECT_EQ(out.foff, -1);
 }
 
+TEST(RowCanBeShown, NeedsATimeARateAndASampleCount)
+{
+    WfdiscRow good = WFDISC_NULL_ROW;
+    good.time = 1000000000.0;
+    good.samprate = 20.0f;
+    good.nsamp = 100;
+    struct Case {
+        const char* what;
+        void (*spoil)(WfdiscRow&);
+        bool shown;
+    } cases[] = {
+        {"every field read", [](WfdiscRow&) {}, true},
+        {"no samples", [](WfdiscRow& r) { r.nsamp = 0; }, true},
+        {"a time before 1970", [](WfdiscRow& r) { r.time = -86400.0; }, true},
+        {"null time", [](WfdiscRow& r) { r.time = WFDISC_NULL_ROW.time; }, false},
+        {"null rate", [](WfdiscRow& r) { r.samprate = WFDISC_NULL_ROW.samprate; }, false},
+        {"rate 0", [](WfdiscRow& r) { r.samprate = 0.0f; }, false},
+        {"null sample count", [](WfdiscRow& r) { r.nsamp = WFDISC_NULL_ROW.nsamp; }, false},
+    };
+    for (const Case& c : cases) {
+        WfdiscRow row = good;
+        c.spoil(row);
+        EXPECT_EQ(RowCanBeShown(row), c.shown) << c.what;
+    }
+}
+
 TEST(StripBlanks, RemovesEveryBlank)
 {
     EXPECT_EQ(StripBlanks(" d a ta  "), "data");

@@ -182,72 +182,17 @@ int filter_prime(FilterHandle* handle, float value)
     return 0;
 }
 
-// Runs n values through the N sections from i0 in place. Their coefficients and state
-// stay in registers for the whole pass instead of going through memory per value, and
-// with a few sections in one pass the processor works on them side by side.
-template <int N>
-static void runSections(FilterBlock* block, int i0, double* values, int n)
-{
-    double a0[N], a1[N], a2[N], b1[N], b2[N], x1[N], x2[N], y1[N], y2[N];
-    for (int s = 0; s < N; ++s) {
-        const int i = i0 + s;
-        a0[s] = block->a0[i];
-        a1[s] = block->a1[i];
-        a2[s] = block->a2[i];
-        b1[s] = block->b1[i];
-        b2[s] = block->b2[i];
-        x1[s] = block->x1[i];
-        x2[s] = block->x2[i];
-        y1[s] = block->y1[i];
-        y2[s] = block->y2[i];
-    }
-    for (int k = 0; k < n; ++k) {
-        double x = values[k];
-        for (int s = 0; s < N; ++s) {
-            const double y = a0[s] * x + a1[s] * x1[s] + a2[s] * x2[s] + b2[s] * y2[s] + b1[s] * y1[s];
-            y2[s] = y1[s];
-            y1[s] = y;
-            x2[s] = x1[s];
-            x1[s] = x;
-            x = y;
-        }
-        values[k] = x;
-    }
-    for (int s = 0; s < N; ++s) {
-        const int i = i0 + s;
-        block->x1[i] = x1[s];
-        block->x2[i] = x2[s];
-        block->y1[i] = y1[s];
-        block->y2[i] = y2[s];
-    }
-}
-
-// Runs n values through every section, three at a time (more would not fit the
-// registers), then the one or two left.
-static void runCascade(FilterBlock* block, double* values, int n)
-{
-    int i = 0;
-    for (; i + 3 <= block->count; i += 3)
-        runSections<3>(block, i, values, n);
-    if (block->count - i == 2)
-        runSections<2>(block, i, values, n);
-    else if (block->count - i == 1)
-        runSections<1>(block, i, values, n);
-}
-
 int filter_run(FilterHandle* handle, int count, const float* inputs, bool store, float* outputs)
 {
-    // A piece of values goes through the cascade a few sections at a time. Every value
-    // meets the same operations in the same order as when it passes all sections
-    // before the next value enters, so the outputs are the same to the last bit.
-    constexpr int kPiece = 256;
+    // The values go through the cascade a piece at a time, in double precision.
+    constexpr int kPiece = 4096;
     double values[kPiece];
     FilterBlock* block = handle->block;
     for (int start = 0; start < count; start += kPiece) {
         const int n = count - start < kPiece ? count - start : kPiece;
         for (int k = 0; k < n; ++k)
             values[k] = inputs[start + k];
-        runCascade(block, values, n);
+        filter_cascade(block, values, n);
         if (store) {
             for (int k = 0; k < n; ++k)
                 outputs[start + k] = static_cast<float>(values[k] * block->gain);

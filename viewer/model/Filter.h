@@ -78,6 +78,16 @@ int filter_prime(FilterHandle* handle, float value);
 // is written to outputs (which may be the inputs). Returns 0.
 int filter_run(FilterHandle* handle, int count, const float* inputs, bool store, float* outputs);
 
+// Runs n values in place through every section of the block in order, carrying the
+// sections' state: the values of the one-value formula to the last bit, with as many
+// sections side by side as the processor's vectors hold.
+void filter_cascade(FilterBlock* block, double* values, int n);
+
+// Sets how many sections run side by side: 2, 4 or 8, or 0 for the most the processor
+// offers (the default). Every choice gives the same bits. False, the choice unchanged,
+// for another number or one the processor cannot run.
+bool filter_use_lanes(int lanes);
+
 // A handle with no block, released later with `release`; null when memory runs out.
 FilterHandle* filter_new(FilterRelease release);
 

@@ -20,6 +20,28 @@ int FirstWhere(int begin, int end, Condition holds)
     return begin;
 }
 
+// The smallest and largest of values[begin .. end - 1] (end > begin). Four of each are
+// kept apart, so that each comparison need not wait for the one before it.
+template <class T>
+void ValueExtremes(const T* values, int begin, int end, T& lo, T& hi)
+{
+    T l[4] = {values[begin], values[begin], values[begin], values[begin]};
+    T h[4] = {l[0], l[0], l[0], l[0]};
+    int i = begin + 1;
+    for (; i + 4 <= end; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            l[k] = std::min(l[k], values[i + k]);
+            h[k] = std::max(h[k], values[i + k]);
+        }
+    }
+    for (; i < end; ++i) {
+        l[0] = std::min(l[0], values[i]);
+        h[0] = std::max(h[0], values[i]);
+    }
+    lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+}
+
 // A sample index found in double, held to 0 .. n before it is converted (NaN gives 0).
 std::int32_t ClampIndex(double v, std::int32_t n)
 {
@@ -142,12 +164,9 @@ void SampleRuns::AddValues(const Segment& where, const T* values, std::int32_t i
         const int x = m_column(t);
         // Columns grow or shrink with the time, so those of column x are one stretch too.
         const int next = FirstWhere(j + 1, end, [&](int i) { return m_column(where.Time(index + i)) != x; });
-        T lo = values[j];
-        T hi = values[j];
-        for (int i = j + 1; i < next; ++i) {
-            lo = std::min(lo, values[i]);
-            hi = std::max(hi, values[i]);
-        }
+        T lo;
+        T hi;
+        ValueExtremes(values, j, next, lo, hi);
         const double first = value(values[j]);
         const double last = value(values[next - 1]);
         const double tLast = where.Time(index + next - 1);

@@ -83,6 +83,11 @@ CWfdiscSegment::~CWfdiscSegment()
     CloseDataFile();
 }
 
+bool RowCanBeShown(const WfdiscRow& row)
+{
+    return row.time != WFDISC_NULL_ROW.time && row.samprate > 0 && row.nsamp >= 0;
+}
+
 std::string CWfdiscSegment::DataFilePath() const
 {
     const std::string dir = StripBlanks(m_row.dir);

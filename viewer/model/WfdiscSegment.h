@@ -10,6 +10,12 @@
 
 #include "util/wfdiscio.h"
 
+// Whether a row can be placed in time and drawn: its time, sample rate and sample count
+// were read (a column that held no number leaves the field at its null value). The
+// others stay out of the catalogue and the segment list; a null time would stretch the
+// data range back by centuries and hide every good row.
+bool RowCanBeShown(const WfdiscRow& row);
+
 // One table row together with its sample file. Made with no chunk and no open file;
 // call OpenDataFile, then ReadSamples as often as needed, then CloseDataFile.
 class CWfdiscSegment {
