@@ -95,6 +95,21 @@ FetchAnswer CTapWorkerLink::AskAbortRetryIgnore(const std::string& text)
     return answer;
 }
 
+bool CTapWorkerLink::AskOkCancel(const std::string& text, const std::string& caption)
+{
+    // Cancel is also the answer when the window is going away.
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_dialog,
+        [this, &text, &caption, &ok] {
+            if (!m_closing)
+                ok = uiServices().messageBox(m_dialog, QString::fromStdString(text), QString::fromStdString(caption),
+                                             MB_OKCANCEL) == IDOK;
+        },
+        Qt::BlockingQueuedConnection);
+    return ok;
+}
+
 void CTapWorkerLink::Beep()
 {
     Queue([] { uiServices().beep(MB_OK); });

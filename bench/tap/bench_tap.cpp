@@ -16,6 +16,7 @@ public:
     void RestoreCursor() override {}
     void ShowError(const std::string& text) override { errors.push_back(text); }
     FetchAnswer AskAbortRetryIgnore(const std::string&) override { return FetchAnswer::Abort; }
+    bool AskOkCancel(const std::string&, const std::string&) override { return false; }
     void Beep() override {}
     void PostFetchDone() override {}
 

@@ -1,6 +1,7 @@
 #include "tap/engine/WfdiscWriter.h"
 
 #include "tap/engine/FileIo.h"
+#include "tap/engine/SpoolDecoder.h"
 #include "util/cssio.h"
 
 #include <cassert>
@@ -60,28 +61,42 @@ bool CWfdiscWriter::OpenDataFile()
     return m_dataFd >= 0;
 }
 
-void CWfdiscWriter::StartRow(double time, float rate, const char* datatype)
+bool CWfdiscWriter::StartRow(const SpoolPacket& packet, float rate, const char* datatype)
 {
-    row.time = time;
+    row.time = packet.firstTime;
     row.endtime = 0;
     row.nsamp = 0;
     row.samprate = rate;
     std::snprintf(row.datatype, sizeof row.datatype, "%s", datatype);
+    return true;
+}
+
+int64_t CWfdiscWriter::AppendPacket(const SpoolPacket& packet, const char* datatype)
+{
+    return AppendSamples(packet.samples, packet.sampleCount, datatype);
+}
+
+const unsigned char* CWfdiscWriter::FileBytes(const int32_t* samples, int32_t count, const char* datatype,
+                                              std::size_t* bytes)
+{
+    const int wordSize = cssioWordSize(datatype);
+    if ((wordSize != 2 && wordSize != 4) || count < 0)
+        return nullptr;
+    *bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(wordSize);
+    if (m_scratch.size() < *bytes)
+        m_scratch.resize(*bytes);
+    ConvertSamples(samples, count, wordSize, IsBigEndianCode(datatype), m_scratch.data());
+    return m_scratch.data();
 }
 
 int64_t CWfdiscWriter::AppendSamples(const int32_t* samples, int32_t count, const char* datatype)
 {
     const int wordSize = cssioWordSize(datatype);
-    if ((wordSize != 2 && wordSize != 4) || count < 0)
+    if ((wordSize != 2 && wordSize != 4) || count < 0 || !OpenDataFile())
         return -1;
-    if (!OpenDataFile())
-        return -1;
-
-    const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(wordSize);
-    if (m_scratch.size() < bytes)
-        m_scratch.resize(bytes);
-    ConvertSamples(samples, count, wordSize, IsBigEndianCode(datatype), m_scratch.data());
-    if (!WriteAll(m_dataFd, m_scratch.data(), bytes))
+    std::size_t bytes = 0;
+    const unsigned char* converted = FileBytes(samples, count, datatype, &bytes);
+    if (converted == nullptr || !WriteAll(m_dataFd, converted, bytes))
         return -1;
     m_dataBytes += static_cast<int64_t>(bytes);
 

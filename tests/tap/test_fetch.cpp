@@ -3,48 +3,17 @@
 #include "tap/wex/WexProtocol.h"
 #include "wex/wex.h"
 
+#include "recording_ui.h"
 #include "tap_files.h"
 #include "wexserver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <gtest/gtest.h>
 #include <map>
 
 namespace {
-
-// Stands in for the window: records what the worker shows and answers its question
-// from a script.
-class RecordingUi : public FetchUi {
-public:
-    void SetProgress(int percent) override { progress.push_back(percent); }
-    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
-    void HideProgress() override { ++hidden; }
-    void RestoreCursor() override {}
-    void ShowError(const std::string& text) override { errors.push_back(text); }
-    FetchAnswer AskAbortRetryIgnore(const std::string& text) override
-    {
-        questions.push_back(text);
-        if (answers.empty())
-            return FetchAnswer::Abort;
-        const FetchAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void Beep() override { ++beeps; }
-    void PostFetchDone() override { ++done; }
-
-    std::vector<int> progress;
-    std::vector<std::string> statuses;
-    std::vector<std::string> errors;
-    std::vector<std::string> questions;
-    std::deque<FetchAnswer> answers;
-    int hidden = 0;
-    int beeps = 0;
-    int done = 0;
-};
 
 // The rig's catalogue query is the server's first connection; the data request is
 // its second.
