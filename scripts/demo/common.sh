@@ -31,3 +31,23 @@ ini() {
 ini_default() {
   [ -n "$("$build/tests/tools/iniset" --get "$1" "$2" "$3")" ] || ini "$@"
 }
+
+# tap_settings FILE: points a tap's settings file at the test server started last:
+# SERVER, PORT and an entry of the server history change, every other key stays as
+# the user left it.  A first run also gets a folder and a time window over the last
+# hour but ten minutes.
+tap_settings() {
+  local settings=$1 history_slot="" entry n now
+  ini "$settings" -CONFIG- SERVER 127.0.0.1
+  ini "$settings" -CONFIG- PORT "$server_port"
+  for n in $(seq 1 30); do
+    entry=$("$build/tests/tools/iniset" --get "$settings" "OVU SERVERS" "server$n")
+    [ "$entry" = 127.0.0.1 ] && history_slot=none && break
+    [ -z "$entry" ] && [ -z "$history_slot" ] && history_slot=$n
+  done
+  [ "$history_slot" = none ] || ini "$settings" "OVU SERVERS" "server${history_slot:-1}" 127.0.0.1
+  now=$(date +%s)
+  ini_default "$settings" -CONFIG- WFDDIR "$demo"
+  ini_default "$settings" -CONFIG- TIMEBEG "$((now - 3600))"
+  ini_default "$settings" -CONFIG- TIMEEND "$((now - 600))"
+}
