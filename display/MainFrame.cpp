@@ -4,6 +4,7 @@
 #include "controls/CommandEvent.h"
 #include "controls/Resources.h"
 #include "controls/UiServices.h"
+#include "display/DBPickView.h"
 #include "display/OverviewWnd.h"
 #include "display/PropertySheet.h"
 #include "display/RealTimeApp.h"
@@ -13,10 +14,12 @@
 #include "display/model/FrameLayout.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimerEvent>
 #include <QToolBar>
@@ -81,6 +84,8 @@ MainFrame::MainFrame(DisplayContext& context, QWidget* parent)
 
 MainFrame::~MainFrame()
 {
+    // The data-processing windows read the trace window.
+    CloseDataProcessingWindows();
     // The acquisition thread posts to this frame as it ends: it must be gone first.
     if (m_traceWnd->AcquisitionStarted()) {
         m_context.runFlag = 0;
@@ -122,7 +127,7 @@ void MainFrame::LoadToolBar(int id)
         for (const int button : buttons) {
             if (button == 0)
                 m_toolBar->addSeparator();
-            else
+            else if (HasCommand(button))
                 m_toolBar->addAction(m_actions.at(button));
         }
     };
@@ -139,8 +144,20 @@ QAction* MainFrame::Action(int id) const
     return found == m_actions.end() ? nullptr : found->second;
 }
 
+bool MainFrame::HasCommand(int id) const
+{
+    const DisplayEdition& edition = m_context.edition;
+    if (id == ID_FIT_BUFFERED)
+        return edition.twoFitCommands;
+    if (id == ID_RUN_DATA_PROCESSING_WINDOW)
+        return edition.dataProcessingWindow;
+    return true;
+}
+
 bool MainFrame::OnCommand(int id)
 {
+    if (!HasCommand(id))
+        return false;
     switch (id) {
     case ID_RUN:
         OnRun();
@@ -155,7 +172,8 @@ bool MainFrame::OnCommand(int id)
         OnStop();
         return true;
     case ID_FIT_DISPLAYED:
-        m_traceWnd->FitVertical(kFitDisplayed);
+        // With one fit command it fits to all buffered data.
+        m_traceWnd->FitVertical(m_context.edition.twoFitCommands ? kFitDisplayed : kFitBuffered);
         return true;
     case ID_FIT_BUFFERED:
         m_traceWnd->FitVertical(kFitBuffered);
@@ -178,6 +196,9 @@ bool MainFrame::OnCommand(int id)
     case ID_ACQUISITION_ENDED:
         OnAcquisitionEnded();
         return true;
+    case ID_RUN_DATA_PROCESSING_WINDOW:
+        OnRunDataProcessingWindow();
+        return true;
     default:
         return false;
     }
@@ -185,7 +206,7 @@ bool MainFrame::OnCommand(int id)
 
 void MainFrame::OnRun()
 {
-    if (m_context.stationList.CountSelected() == 0) {
+    if (m_context.edition.runNeedsSelection && m_context.stationList.CountSelected() == 0) {
         uiServices().messageBox(this, QStringLiteral("No channels selected"), QApplication::applicationDisplayName(),
                                 MB_OK | MB_ICONSTOP);
         return;
@@ -214,6 +235,35 @@ void MainFrame::OnStop()
     m_timer.stop();
     m_context.runFlag = 0;
     m_traceWnd->WakeAcquisition();
+}
+
+void MainFrame::OnRunDataProcessingWindow()
+{
+    auto* view = new CDBPickView(m_context, m_traceWnd);
+    // Made over the whole desktop, as the frame is.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        view->setGeometry(screen->availableGeometry());
+    view->show();
+    view->BuildFromDisplay();
+    m_pickViews.erase(std::remove(m_pickViews.begin(), m_pickViews.end(), nullptr), m_pickViews.end());
+    m_pickViews.emplace_back(view);
+}
+
+std::vector<CDBPickView*> MainFrame::DataProcessingWindows() const
+{
+    std::vector<CDBPickView*> views;
+    for (const QPointer<CDBPickView>& view : m_pickViews)
+        if (view != nullptr)
+            views.push_back(view);
+    return views;
+}
+
+void MainFrame::CloseDataProcessingWindows()
+{
+    // Each deletes itself when it closes.
+    for (CDBPickView* view : DataProcessingWindows())
+        delete view;
+    m_pickViews.clear();
 }
 
 void MainFrame::OnUpdateView()
@@ -298,6 +348,7 @@ void MainFrame::LayoutChildren()
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {
+    CloseDataProcessingWindows();
     // Closing during a run: the run ends and its threads are waited for before
     // anything they use goes.
     if (m_traceWnd->AcquisitionStarted()) {

@@ -11,11 +11,14 @@
 #include <QBasicTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <map>
+#include <vector>
 
 struct DisplayContext;
+class CDBPickView;
 class COverviewWnd;
 class CTraceWnd;
 class QAction;
@@ -28,14 +31,19 @@ public:
     explicit MainFrame(DisplayContext& context, QWidget* parent = nullptr);
     ~MainFrame() override;
 
-    // Runs a command of the toolbar; false for an id the frame does not know.
+    // Runs a command; false for an id the frame does not know or the edition lacks.
     bool OnCommand(int id);
+    bool HasCommand(int id) const;
 
     void OnRun();
     void OnConfig();
     void OnStop();
     void OnUpdateView();
     void OnAcquisitionEnded();
+    // Command 32780: a new data-processing window over the trace window, which the
+    // frame closes with itself.
+    void OnRunDataProcessingWindow();
+    std::vector<CDBPickView*> DataProcessingWindows() const;
     // One tick of the one-second timer.
     void OnTimer();
 
@@ -63,6 +71,7 @@ private:
     void CreateActions();
     void LoadToolBar(int id);
     void LayoutChildren();
+    void CloseDataProcessingWindows();
 
     DisplayContext& m_context;
     QToolBar* m_toolBar = nullptr;
@@ -70,6 +79,7 @@ private:
     CTraceWnd* m_traceWnd = nullptr;
     COverviewWnd* m_overviewWnd = nullptr;
     std::map<int, QAction*> m_actions;
+    std::vector<QPointer<CDBPickView>> m_pickViews;
     int m_toolBarId = 0;
     QBasicTimer m_timer;
     CRefreshPacer m_pacer;

@@ -72,8 +72,11 @@ void COverviewWnd::Redraw()
             std::lock_guard<std::mutex> lock(data.DataLock());
             x1 = map.X(data.Window().displayedStart);
             x2 = map.X(data.Window().displayedEnd);
-            if (const CTraceChannel* selected = data.SelectedChannel())
-                OverviewStrokes(*selected, map, m_strokes);
+            const CTraceChannel* selected = data.SelectedChannel();
+            double interval = 0;
+            if (selected != nullptr
+                && DrawingInterval(m_context.edition.timesByChannelRate, selected->samplesPerSecond, interval))
+                OverviewStrokes(*selected, map, m_strokes, interval);
             else
                 m_strokes.Clear();
         }

@@ -27,7 +27,6 @@ struct Prompt {
 const Prompt kPrompts[] = {
     {ID_RUN, "Run Skellan\nRun"},
     {ID_CONFIG, "Config\nConfig"},
-    {ID_FIT_DISPLAYED, "Fit displayed signal data to window\nFit displayed signal data to window"},
     {ID_STOP, "Stop\nStop"},
     {ID_EXPAND_VERTICAL, "Expand vertical\nExpand vertical"},
     {ID_CONTRACT_VERTICAL, "Contract vertical\nContract vertical"},
@@ -35,15 +34,17 @@ const Prompt kPrompts[] = {
     {ID_SHIFT_UP, "Shift graph up\nShift graph up"},
     {ID_FIT_BUFFERED, "Fit buffered signal data to window\nFit buffered signal data to window"},
     {ID_UPDATE_VIEW, "Update view"},
+    {ID_RUN_DATA_PROCESSING_WINDOW, "Run data processing window"},
 };
 
 } // namespace
 
-void InitDisplayResources()
+void InitDisplayResources(const DisplayEdition& edition)
 {
     Q_INIT_RESOURCE(display);
     for (const Prompt& prompt : kPrompts)
         SetStringResource(prompt.id, QLatin1String(prompt.text));
+    SetStringResource(ID_FIT_DISPLAYED, QLatin1String(edition.fitPrompt));
 }
 
 CRealTimeApp::CRealTimeApp(const DisplayEdition& edition)
@@ -59,7 +60,7 @@ bool CRealTimeApp::InitInstance()
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
     profileRememberStartFolder();
-    InitDisplayResources();
+    InitDisplayResources(m_edition);
     if (!wsaStartup()) {
         uiServices().messageBox(nullptr, QStringLiteral("Windows sockets initialization failed."),
                                 QApplication::applicationDisplayName(), MB_OK | MB_ICONERROR);
@@ -76,7 +77,8 @@ bool CRealTimeApp::InitInstance()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_frame->setGeometry(screen->availableGeometry());
     m_frame->showMaximized();
-    g_stationList.LoadFromIni(iniPath);
+    if (m_edition.stationListInMemory)
+        g_stationList.LoadFromIni(iniPath, m_edition.locationCodes);
     return true;
 }
 
@@ -88,4 +90,13 @@ void CRealTimeApp::ShowAboutBox(QWidget* parent, const DisplayEdition& edition)
     info.versionLine = QLatin1String(edition.versionLine);
     CAboutDlg dialog(info, parent);
     dialog.exec();
+}
+
+int RunRealTimeApp(int argc, char** argv, const DisplayEdition& edition)
+{
+    QApplication qt(argc, argv);
+    CRealTimeApp app(edition);
+    if (!app.InitInstance())
+        return 1;
+    return qt.exec();
 }

@@ -1,11 +1,6 @@
 // The real-time display as a program: the process-wide settings, station list and run
-// flag, start-up in order, and the About box.
-//
-// A thin main() reads:
-//     QApplication qt(argc, argv);
-//     CRealTimeApp app(kWexEdition);
-//     if (!app.InitInstance()) return 1;
-//     return qt.exec();
+// flag, start-up in order, and the About box.  Each program's main() is
+//     return RunRealTimeApp(argc, argv, kWexEdition);   // or kVornEdition
 #pragma once
 
 #include "display/model/Acquisition.h"
@@ -42,6 +37,8 @@ struct DisplayContext {
 
 // The process-wide values of the program.
 extern DisplaySettings g_settings;
+// The Wex display keeps it from start-up; the Vorn display reads it from the settings
+// file at every Run.
 extern CSelectionList g_stationList;
 extern std::atomic<int> g_runFlag;
 
@@ -56,6 +53,9 @@ enum DisplayCommand : int {
     ID_SHIFT_DOWN = 32778,
     ID_SHIFT_UP = 32779,
     ID_FIT_BUFFERED = 32782,
+    // No button, menu item or key carries it: it opens a data-processing window when
+    // it reaches the frame from elsewhere.
+    ID_RUN_DATA_PROCESSING_WINDOW = 32780,
     ID_APP_ABOUT = 57664,
     ID_UPDATE_VIEW = 555,
     ID_ACQUISITION_ENDED = 556,
@@ -82,5 +82,9 @@ private:
     std::unique_ptr<MainFrame> m_frame;
 };
 
-// Loads the display's pictures and the command prompts of its string table.
-void InitDisplayResources();
+// Runs the display of the edition as the program: the application, its start-up and
+// its event loop.  The program's exit code.
+int RunRealTimeApp(int argc, char** argv, const DisplayEdition& edition);
+
+// Loads the display's pictures and the command prompts of the edition's string table.
+void InitDisplayResources(const DisplayEdition& edition);

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kStateUnchecked = 1;
 constexpr int kStateChecked = 2;
-constexpr int kChannelColumns = 3;
 
 int StateOf(bool selected)
 {
@@ -57,7 +56,6 @@ QString RateText(double samplesPerSecond)
 CSelectChan::CSelectChan(DisplayContext& context, QWidget* parent)
     : CPropertyPage(IDD, QStringLiteral("Channels"), parent)
     , m_context(context)
-    , m_list(context.stationList)
     , m_stationList(MakeList(1002, this))
     , m_channelList(MakeList(1001, this))
     , m_loadButton(new QPushButton(QLatin1String(context.edition.loadButtonText), this))
@@ -75,18 +73,33 @@ CSelectChan::CSelectChan(DisplayContext& context, QWidget* parent)
     connect(m_stationList, &QTreeWidget::currentItemChanged, this, &CSelectChan::OnStationChanged);
     connect(m_channelList, &CReportList::rowClick, this,
             [this](const QPoint& pos, Qt::MouseButton) { OnChannelListClick(pos); });
+    if (context.edition.stationListInMemory)
+        m_list.CopyFrom(context.stationList);
+    else
+        m_list.LoadFromIni(context.iniPath, context.edition.locationCodes);
+}
+
+int CSelectChan::ChannelColumns() const
+{
+    return m_context.edition.locationCodes ? 3 : 2;
 }
 
 void CSelectChan::OnInitDialog()
 {
+    const bool locationCodes = m_context.edition.locationCodes;
     m_stationList->setHeaderLabels({QStringLiteral("Station")});
-    m_channelList->setHeaderLabels({QStringLiteral("Channels"), QStringLiteral("Loc.code"),
-                                    QStringLiteral("Samp./sec.")});
+    if (locationCodes)
+        m_channelList->setHeaderLabels(
+            {QStringLiteral("Channels"), QStringLiteral("Loc.code"), QStringLiteral("Samp./sec.")});
+    else
+        m_channelList->setHeaderLabels({QStringLiteral("Channels"), QStringLiteral("Samp./sec.")});
     m_stationList->SetOwnerDraw(1, true);
-    m_channelList->SetOwnerDraw(kChannelColumns, true);
+    m_channelList->SetOwnerDraw(ChannelColumns(), true);
     FillStationList();
     m_stateImages = LoadCheckBoxImages();
-    m_stationList->SetStateImageList(m_stateImages);
+    // Without location codes the stations carry no marks.
+    if (locationCodes)
+        m_stationList->SetStateImageList(m_stateImages);
     m_channelList->SetStateImageList(m_stateImages);
 }
 
@@ -96,9 +109,10 @@ void CSelectChan::showEvent(QShowEvent* event)
     if (!m_columnsSized && !event->spontaneous()) {
         m_columnsSized = true;
         m_stationList->setColumnWidth(0, m_stationList->viewport()->width());
-        const int third = m_channelList->viewport()->width() / kChannelColumns;
-        for (int c = 0; c < kChannelColumns; ++c)
-            m_channelList->setColumnWidth(c, third);
+        const int columns = ChannelColumns();
+        const int share = m_channelList->viewport()->width() / columns;
+        for (int c = 0; c < columns; ++c)
+            m_channelList->setColumnWidth(c, share);
     }
     CPropertyPage::showEvent(event);
 }
@@ -109,7 +123,9 @@ void CSelectChan::FillStationList()
     m_stationList->clear();
     for (const auto& station : m_list.stations) {
         new QTreeWidgetItem(m_stationList, {ToQt(station->name)});
-        m_stationList->SetItemStateImage(m_stationList->ItemCount() - 1, StateOf(IsStationSelected(station->name)));
+        if (m_context.edition.locationCodes)
+            m_stationList->SetItemStateImage(m_stationList->ItemCount() - 1,
+                                             StateOf(IsStationSelected(station->name)));
     }
     if (m_list.stations.empty()) {
         FillChannelList(std::string());
@@ -128,8 +144,11 @@ void CSelectChan::FillChannelList(const std::string& station)
     if (entry == nullptr)
         return;
     for (const auto& channel : entry->channels) {
-        new QTreeWidgetItem(m_channelList, {ToQt(channel->channelCode), ToQt(channel->locationCode),
-                                            RateText(channel->samplesPerSecond)});
+        if (m_context.edition.locationCodes)
+            new QTreeWidgetItem(m_channelList, {ToQt(channel->channelCode), ToQt(channel->locationCode),
+                                                RateText(channel->samplesPerSecond)});
+        else
+            new QTreeWidgetItem(m_channelList, {ToQt(channel->channelCode), RateText(channel->samplesPerSecond)});
         m_channelList->SetItemStateImage(m_channelList->ItemCount() - 1, StateOf(channel->selected));
     }
 }
@@ -164,13 +183,16 @@ void CSelectChan::SetChannelSelected(const std::string& station, const std::stri
     CSelectionStation* entry = m_list.FindStation(station);
     if (entry == nullptr)
         return;
+    // Without location codes the station and the channel decide alone.
+    const bool locationCodes = m_context.edition.locationCodes;
     for (const auto& known : entry->channels) {
-        if (SameNameIgnoringCase(known->channelCode, channel) && known->locationCode == location) {
+        if (SameNameIgnoringCase(known->channelCode, channel) && (!locationCodes || known->locationCode == location)) {
             known->selected = selected ? 1 : 0;
             break;
         }
     }
-    UpdateStationMark();
+    if (locationCodes)
+        UpdateStationMark();
 }
 
 void CSelectChan::UpdateStationMark()
@@ -190,8 +212,10 @@ void CSelectChan::OnChannelListClick(const QPoint& pos)
     const int row = m_channelList->HitTestStateIcon(pos);
     if (row >= 0) {
         const int state = m_channelList->ItemStateImage(row) == kStateUnchecked ? kStateChecked : kStateUnchecked;
-        SetChannelSelected(m_currentStation, FromQt(m_channelList->ItemText(row, 0)),
-                           FromQt(m_channelList->ItemText(row, 1)), state == kStateChecked);
+        const std::string location =
+            m_context.edition.locationCodes ? FromQt(m_channelList->ItemText(row, 1)) : std::string();
+        SetChannelSelected(m_currentStation, FromQt(m_channelList->ItemText(row, 0)), location,
+                           state == kStateChecked);
         m_channelList->SetItemStateImage(row, state);
         m_channelList->viewport()->update();
     }
@@ -204,7 +228,7 @@ void CSelectChan::OnLoadFromServer()
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        loaded = m_context.edition.loadFromServer(m_list, m_context.settings);
+        loaded = m_context.edition.loadFromServer(m_list, m_context.settings, m_context.runFlag);
     }
     if (!loaded) {
         uiServices().messageBox(this, QLatin1String(m_context.edition.loadErrorText), QStringLiteral("ERROR"),
@@ -217,7 +241,9 @@ void CSelectChan::OnLoadFromServer()
 
 bool CSelectChan::OnApply()
 {
-    m_list.SaveToIni(m_context.iniPath);
-    m_context.stationList.CopyFrom(m_list);
+    m_list.SaveToIni(m_context.iniPath, m_context.edition.locationCodes);
+    // A list read from the file at every Run lives in the file alone.
+    if (m_context.edition.stationListInMemory)
+        m_context.stationList.CopyFrom(m_list);
     return CPropertyPage::OnApply();
 }

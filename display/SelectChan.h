@@ -1,8 +1,9 @@
 // The Channels page of the settings sheet: the stations on the left, the current
 // station's channels on the right, each with a check box that is its Selected mark,
 // and a button that fills the list from the server's stream configuration.  The page
-// works on a copy of the station list; Apply writes it to the settings file and makes
-// it the list of the next Run, Cancel drops it.
+// works on a copy of the station list (the Vorn display's is read from the settings
+// file); Apply writes it to the settings file and, where the list is kept in memory,
+// makes it the list of the next Run; Cancel drops it.
 #pragma once
 
 #include "display/PropertySheet.h"
@@ -49,6 +50,8 @@ protected:
 
 private:
     void OnStationChanged();
+    // 3 with location codes, else 2.
+    int ChannelColumns() const;
 
     DisplayContext& m_context;
     CSelectionList m_list;

@@ -1,11 +1,10 @@
 #include "display/TraceWnd.h"
 
 #include "controls/AnsiVarFont.h"
-#include "display/DisplayColours.h"
+#include "display/BandDraw.h"
 #include "display/DisplayTime.h"
 #include "display/RealTimeApp.h"
 #include "viewer/DataViewGdi.h"
-#include "viewer/MainFrameBlit.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -60,6 +59,9 @@ bool CTraceWnd::StartAcquisition(AcquisitionUi& ui)
 {
     m_data.RemoveAllChannels();
     m_lastLabelEdge = 0;
+    const DisplayEdition& edition = m_context.edition;
+    if (!edition.stationListInMemory)
+        m_context.stationList.LoadFromIni(m_context.iniPath, edition.locationCodes);
     for (const auto& station : m_context.stationList.stations)
         for (const auto& channel : station->channels)
             if (channel->selected)
@@ -130,10 +132,7 @@ void CTraceWnd::Redraw()
         LayoutChannels(m_data.Channels(), w, h, m_axisHeight);
         QPainter painter(&bitmap);
         gdi::Dc dc(painter);
-        dc.FillRect(0, 0, w, h, kNavy);
-        dc.SetPen(gdi::kBlack);
-        dc.MoveTo(0, 0);
-        dc.LineTo(0, h);
+        StartPicture(dc, w, h);
         DrawTimeAxis(dc, w, h, ticks);
         for (int i = 0; i < static_cast<int>(m_data.Channels().size()); ++i)
             DrawChannel(dc, i, h);
@@ -206,7 +205,9 @@ void CTraceWnd::FitVertical(FitMode mode)
     ScaleChannels(
         [this, mode](CTraceChannel& channel) {
             const TimeWindow& window = m_data.Window();
-            FitChannelRange(channel, mode, window.displayedStart, window.displayedEnd);
+            double interval = 0;
+            if (DrawingInterval(m_context.edition.timesByChannelRate, channel.samplesPerSecond, interval))
+                FitChannelRange(channel, mode, window.displayedStart, window.displayedEnd, interval);
         },
         true);
 }
@@ -237,44 +238,18 @@ void CTraceWnd::paintEvent(QPaintEvent*)
     std::lock_guard<std::mutex> lock(m_bitmapLock);
     if (m_bitmap.isNull())
         return;
-    BlitBitmap(painter, 0, 0, m_bitmap);
+    // The rectangles are the user-interface thread's own; the acquisition thread
+    // never touches them.
+    const CTraceChannel* selected = m_data.SelectedChannel();
     gdi::Dc dc(painter);
+    PaintPicture(dc, m_bitmap, selected != nullptr ? &selected->bandRect : nullptr);
     const int h = m_bitmap.height();
-    PaintSelectionFrame(dc, h);
     // A dotted grid line through all bands above every labelled tick.
     dc.SetPen(gdi::kBlack, true);
     for (const int x : m_tickPositions) {
         dc.MoveTo(x, h - m_axisHeight);
         dc.LineTo(x, 1);
     }
-}
-
-void CTraceWnd::PaintSelectionFrame(gdi::Dc& dc, int h)
-{
-    // The selected channel's label box looks sunken.  The rectangles are the user-
-    // interface thread's own; the acquisition thread never touches them.
-    const CTraceChannel* selected = m_data.SelectedChannel();
-    if (selected == nullptr)
-        return;
-    const CBandRect& band = selected->bandRect;
-    const int x0 = band.left + 4;
-    const int x1 = band.left + 96;
-    const int yT = h - (band.top - 4);
-    const int yB = h - (band.bottom + 4);
-    dc.SetPen(gdi::kGrey);
-    dc.MoveTo(x0, yT);
-    dc.LineTo(x1, yT);
-    dc.MoveTo(x0, yT);
-    dc.LineTo(x0, yB);
-    dc.SetPen(gdi::kWhite);
-    dc.MoveTo(x1, yB);
-    dc.LineTo(x1, yT);
-    dc.MoveTo(x1 + 1, yB);
-    dc.LineTo(x1 + 1, yT);
-    dc.MoveTo(x1, yB);
-    dc.LineTo(x0, yB);
-    dc.MoveTo(x1, yB + 1);
-    dc.LineTo(x0, yB + 1);
 }
 
 void CTraceWnd::mouseReleaseEvent(QMouseEvent* event)

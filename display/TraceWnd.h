@@ -92,8 +92,6 @@ private:
     void DrawStartTimeLabel(gdi::Dc& dc, int height);
     void DrawTimeTick(gdi::Dc& dc, int x, std::int64_t second, int height, std::vector<int>& ticks);
     void DrawChannel(gdi::Dc& dc, int index, int height);
-    void DrawGaps(gdi::Dc& dc, const CTraceChannel& channel, int height);
-    void PaintSelectionFrame(gdi::Dc& dc, int height);
     // A scaling command on the selected channel, or on all while Shift is held.
     void ScaleChannels(const std::function<void(CTraceChannel&)>& scale, bool shiftActsOnAll);
 

@@ -1,46 +1,18 @@
 // How the trace window draws its time axis and its channel bands into the bitmap of a
 // drawing; the data lock is held by the caller.
+#include "display/BandDraw.h"
 #include "display/DisplayColours.h"
-#include "display/DisplayTime.h"
+#include "display/RealTimeApp.h"
 #include "display/StrokePainter.h"
 #include "display/TraceWnd.h"
 #include "viewer/DataViewGdi.h"
-
-namespace {
-
-// The text of a time in a layout, or an empty text when the time cannot be broken down.
-QString TimeText(double t, int layout)
-{
-    const char* text = dttostr(t, layout);
-    return text ? QString::fromLatin1(text) : QString();
-}
-
-// The label left of a channel's trace: "STA.CHAN.LOC".
-QString ChannelLabel(const CTraceChannel& channel)
-{
-    return QString::fromLatin1("%1.%2.%3")
-        .arg(QString::fromLatin1(channel.stationName.c_str()), QString::fromLatin1(channel.channelName.c_str()),
-             QString::fromLatin1(channel.locationCode.c_str()));
-}
-
-} // namespace
 
 void CTraceWnd::DrawTimeAxis(gdi::Dc& dc, int width, int height, std::vector<int>& ticks)
 {
     const TimeWindow& window = m_data.Window();
     DrawStartTimeLabel(dc, height);
     ticks.clear();
-    const int top = height - (m_axisHeight - 1);
-    dc.SetPen(gdi::kWhite);
-    dc.MoveTo(103, top);
-    dc.LineTo(width - 1, top);
-    dc.MoveTo(103, top);
-    dc.LineTo(103, height - 1);
-    dc.SetPen(gdi::kBlack);
-    dc.MoveTo(width - 1, height - 1);
-    dc.LineTo(width - 1, top);
-    dc.MoveTo(width - 1, height - 1);
-    dc.LineTo(103, height - 1);
+    DrawAxisFrame(dc, width, height, m_axisHeight);
     m_lastLabelEdge = -100;
     AxisTicks(window.displayedStart, window.displayedEnd, width, m_ticks);
     for (const AxisTick& tick : m_ticks)
@@ -92,39 +64,21 @@ void CTraceWnd::DrawChannel(gdi::Dc& dc, int index, int height)
 {
     CTraceChannel& channel = *m_data.Channels()[static_cast<size_t>(index)];
     const TimeWindow& window = m_data.Window();
+    const DisplayEdition& edition = m_context.edition;
+    double interval = 0;
+    const bool timed = DrawingInterval(edition.timesByChannelRate, channel.samplesPerSecond, interval);
     if (channel.packetsReceived < kAutoFitPackets)
-        FitChannelRange(channel, kFitBuffered, window.displayedStart, window.displayedEnd);
+        FitChannelRange(channel, kFitBuffered, window.displayedStart, window.displayedEnd, interval);
     const CBandRect& band = channel.bandRect;
-    const int l = band.left;
-    const int rowTop = height - band.top;
-    const int rowBottom = height - band.bottom;
-    dc.FillRect(l - 1, rowTop - 1, band.right + 1, rowBottom + 1, kNavy);
-    dc.FillRect(l, rowTop, l + 99, rowBottom, gdi::kLightGrey);
-
-    // The scale bracket between the range's two ends.
-    dc.SetPen(gdi::kBlack);
-    dc.MoveTo(l + 92, rowBottom - 8);
-    dc.LineTo(l + 92, rowTop + 8);
-    dc.MoveTo(l + 92, rowBottom - 8);
-    dc.LineTo(l + 96, rowBottom - 8);
-    dc.MoveTo(l + 92, rowTop + 8);
-    dc.LineTo(l + 96, rowTop + 8);
-
-    dc.SetTextColor(gdi::kBlack);
-    dc.DrawText(QString::number(channel.rangeMax), l, rowTop + 8, l + 90, rowTop + 21, gdi::kRight);
-    dc.DrawText(QString::number(channel.rangeMin), l, rowBottom - 21, l + 90, rowBottom + 8, gdi::kRight);
-    dc.DrawText(ChannelLabel(channel), l + 5, rowTop, l + 90, rowBottom, gdi::kLeft | gdi::kVCenter);
-
-    ChannelStrokes(channel, window.displayedStart, window.displayedEnd, height, m_strokes);
+    dc.FillRect(band.left - 1, height - band.top - 1, band.right + 1, height - band.bottom + 1, kNavy);
+    const QString label =
+        QString::fromLatin1(edition.channelLabel(channel.stationName, channel.channelName, channel.locationCode));
+    DrawLabelBox(dc, band, channel.rangeMin, channel.rangeMax, label, height);
+    if (!timed)
+        return;
+    ChannelStrokes(channel, window.displayedStart, window.displayedEnd, height, m_strokes, interval);
     m_strokePainter.Play(dc.Painter(), m_strokes, gdi::kYellow);
-    DrawGaps(dc, channel, height);
-}
-
-void CTraceWnd::DrawGaps(gdi::Dc& dc, const CTraceChannel& channel, int height)
-{
-    const TimeWindow& window = m_data.Window();
-    GapBoxes(channel, window.displayedStart, window.displayedEnd, m_gaps);
+    GapBoxes(channel, window.displayedStart, window.displayedEnd, m_gaps, interval);
     const CBandRect& trace = channel.traceRect;
-    for (const GapBox& box : m_gaps)
-        dc.FillRect(box.left, height - trace.top - 1, box.right, height - trace.bottom + 2, kGapBlue);
+    DrawGapBoxes(dc, m_gaps, height - trace.top - 1, height - trace.bottom + 2);
 }

@@ -331,15 +331,8 @@ void CDemuxDlg::showEvent(QShowEvent* event)
 
 void CDemuxDlg::ShowAboutBox()
 {
-    AboutInfo info;
-    info.caption = QStringLiteral("About Dravinor");
-    info.icon = LoadIconResource(IDR_MAINFRAME);
-    info.versionLine = QStringLiteral("Dravinor Version 1.0");
-    info.linkText = LoadStringResource(IDC_ABOUT_LINK);
-    info.linkId = IDC_ABOUT_LINK;
-    info.linkCursorId = IDC_LINK_CURSOR;
-    CAboutDlg dialog(info, this);
-    dialog.exec();
+    RunAboutBox(this, QStringLiteral("About Dravinor"), IDR_MAINFRAME, QStringLiteral("Dravinor Version 1.0"),
+                IDC_ABOUT_LINK, IDC_LINK_CURSOR);
 }
 
 // ---- data exchange and settings ----
@@ -655,7 +648,7 @@ void CDemuxDlg::StopRun()
 
 void CDemuxDlg::PostRunFinished()
 {
-    PostCommand(this, ID_RUN_FINISHED);
+    PostCommand(this, ID_DEMUX_DONE);
 }
 
 void CDemuxDlg::customEvent(QEvent* event)
@@ -663,7 +656,7 @@ void CDemuxDlg::customEvent(QEvent* event)
     if (event->type() != CCommandEvent::EventType())
         return CHoverButtonDlg::customEvent(event);
     // A command of a run that was stopped meanwhile finds the dialog idle.
-    if (static_cast<CCommandEvent*>(event)->Command() == ID_RUN_FINISHED && m_running)
+    if (static_cast<CCommandEvent*>(event)->Command() == ID_DEMUX_DONE && m_running)
         OnRunFinished();
 }
 

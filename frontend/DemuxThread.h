@@ -16,9 +16,6 @@
 #include <string>
 #include <thread>
 
-// The command the worker posts to the main dialog when the run's output is ready.
-inline constexpr int ID_RUN_FINISHED = 999;
-
 // Bytes of output kept for display; the rest is read and passed by.
 inline constexpr size_t kDemuxOutputRoom = 32000;
 // How long the output of one run is collected.

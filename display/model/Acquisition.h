@@ -10,8 +10,12 @@
 #include "display/model/DisplayClock.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class CTraceData;
 
@@ -42,6 +46,40 @@ public:
     virtual void WakeForStop() = 0;
     // Waits until the acquisition thread has ended; at once when none runs.
     virtual void Join() = 0;
+};
+
+// An acquisition that runs one thread of its own per run, below the user-interface
+// thread.  The thread reads the run's traces and job and posts the end of the run
+// through its window; its waits end when WakeForStop follows the cleared run flag.
+class CAcquisitionThread : public CAcquisition {
+public:
+    bool Start(CTraceData& traces, const AcquisitionJob& job, AcquisitionUi& ui) final;
+    void WakeForStop() final;
+    void Join() final;
+
+protected:
+    explicit CAcquisitionThread(std::atomic<int>& runFlag) : m_runFlag(runFlag) {}
+    // A thread still running is stopped and joined.  The thread runs the derived
+    // class's code, so the derived class's destructor calls this.
+    void StopAndJoin();
+    // Clears what the previous run left, before the thread starts.
+    virtual void ResetRun() {}
+    virtual void ThreadProc() = 0;
+    bool Running() const { return m_runFlag.load() != 0; }
+    // Waits until the time, or until the run has ended.
+    void WaitUntilStopOr(std::chrono::steady_clock::time_point until);
+
+    std::atomic<int>& m_runFlag;
+    CTraceData* m_traces = nullptr;
+    AcquisitionUi* m_ui = nullptr;
+    AcquisitionJob m_job;
+    // Taken around every wait for the end of the run (derived classes may guard more
+    // with it), so that a waiter about to wait cannot miss WakeForStop.
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+
+private:
+    std::thread m_thread;
 };
 
 // Makes the acquisition of one run; the run flag is the process-wide one, the only

@@ -155,7 +155,7 @@ int CSelectionList::CountSelected() const
     return count;
 }
 
-void CSelectionList::LoadFromIni(const std::string& iniPath)
+void CSelectionList::LoadFromIni(const std::string& iniPath, bool locationCodes)
 {
     RemoveAll();
     for (const int i : NumbersPresent(kStationsSection, "STATION", ReadCount(kStationsSection, iniPath), iniPath)) {
@@ -165,11 +165,14 @@ void CSelectionList::LoadFromIni(const std::string& iniPath)
         auto station = std::make_unique<CSelectionStation>(name);
         for (const int j : NumbersPresent(name, "CH", ReadCount(name, iniPath), iniPath)) {
             const std::string channel = ReadName(name, Numbered("CH%d", j), iniPath);
-            std::string location = ReadName(name, Numbered("CH%d.LCODE", j), iniPath);
-            // The file keeps no blanks: a stream without a location code comes back
-            // in the form its packets carry.
-            if (IsBlank(location))
-                location = kNoLocationCode;
+            std::string location;
+            if (locationCodes) {
+                location = ReadName(name, Numbered("CH%d.LCODE", j), iniPath);
+                // The file keeps no blanks: a stream without a location code comes
+                // back in the form its packets carry.
+                if (IsBlank(location))
+                    location = kNoLocationCode;
+            }
             const double rate = std::atof(ReadName(name, Numbered("CH%d.SpS", j), iniPath).c_str());
             const int selected =
                 profileGetInt(name.c_str(), Numbered("CH%d.Selected", j).c_str(), 0, iniPath.c_str()) != 0;
@@ -179,7 +182,7 @@ void CSelectionList::LoadFromIni(const std::string& iniPath)
     }
 }
 
-void CSelectionList::SaveToIni(const std::string& iniPath) const
+void CSelectionList::SaveToIni(const std::string& iniPath, bool locationCodes) const
 {
     ProfileBatch batch(iniPath);
     batch.write(kStationsSection, "N", std::to_string(stations.size()).c_str());
@@ -195,7 +198,8 @@ void CSelectionList::SaveToIni(const std::string& iniPath) const
             std::snprintf(rate, sizeof rate, "%.4f", channel.samplesPerSecond);
             batch.write(section, Numbered("CH%d", n).c_str(), channel.channelCode.c_str());
             batch.write(section, Numbered("CH%d.SpS", n).c_str(), rate);
-            batch.write(section, Numbered("CH%d.LCODE", n).c_str(), channel.locationCode.c_str());
+            if (locationCodes)
+                batch.write(section, Numbered("CH%d.LCODE", n).c_str(), channel.locationCode.c_str());
             batch.write(section, Numbered("CH%d.Selected", n).c_str(), channel.selected ? "1" : "0");
         }
     }

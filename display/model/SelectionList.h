@@ -4,6 +4,7 @@
 // request and edited on the Channels page.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,16 +53,25 @@ public:
     // Reads "-STATIONS-" and the station sections: the stations and channels numbered
     // below their counts, skipping stations without a name.  Only numbers for which
     // the file holds keys are read, so a huge count costs nothing.  An empty or blank
-    // location code reads back as the two blanks of a stream without one.
-    void LoadFromIni(const std::string& iniPath);
-    // Writes the counts, the names and every channel's keys; keys of a longer list
-    // written before stay in the file, where the counts keep them from being read.
-    void SaveToIni(const std::string& iniPath) const;
+    // location code reads back as the two blanks of a stream without one; a list
+    // without location codes reads none.
+    void LoadFromIni(const std::string& iniPath, bool locationCodes = true);
+    // Writes the counts, the names and every channel's keys ("CH%d.LCODE" only for a
+    // list with location codes); keys of a longer list written before stay in the
+    // file, where the counts keep them from being read.
+    void SaveToIni(const std::string& iniPath, bool locationCodes = true) const;
 
     // Replaces the list with the Wex server's stream configuration, every channel
     // unselected.  One connection attempt; false (the list unchanged) when the
     // configuration cannot be fetched.
     bool LoadFromServer(const DisplaySettings& settings);
+
+    // Replaces the list with the Vorn server's configuration, in its order, every
+    // channel unselected, without location codes; a channel's rate is 1 / its sample
+    // interval, 0 for an interval that is not positive.  The run flag is set for the
+    // time of the request (the client's waits end when it is cleared) and cleared
+    // again.  1, or -1 (the list unchanged) when the configuration cannot be fetched.
+    int LoadFromVornServer(const DisplaySettings& settings, std::atomic<int>& runFlag);
 
     std::vector<std::unique_ptr<CSelectionStation>> stations;
 };

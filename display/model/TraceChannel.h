@@ -26,12 +26,12 @@ public:
     int SetSamples(int count, const std::int32_t* source);
 
     char stationName[32];
-    char reserved[16];
+    char reserved[16];     // the Vorn display keeps the station's lat, lon, elev, depth here
     char channelName[32];
     float sampleInterval;  // seconds from one sample to the next
     double startTime;      // of the first sample, epoch seconds
     double endTime;        // of the last sample
-    std::int32_t reserved2;
+    std::int32_t reserved2;  // the Vorn display keeps the packet's flag here
     std::int32_t sampleCount;
     std::int32_t* samples;  // owned; null until SetSamples
 };

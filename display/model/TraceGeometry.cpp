@@ -20,9 +20,9 @@ int TruncToInt(double v)
     return static_cast<int>(v);
 }
 
-double SampleTime(const CDataPacket& packet, int i)
+double SampleTime(const CDataPacket& packet, int i, double interval)
 {
-    return packet.startTime + i * static_cast<double>(packet.sampleInterval);
+    return packet.startTime + i * interval;
 }
 
 // An index estimate held to [low, high] (a NaN gives low).
@@ -41,41 +41,54 @@ struct SampleSpan {
     int first;
     int end;
 };
-SampleSpan SpanWithin(const CDataPacket& packet, double low, double high)
+SampleSpan SpanWithin(const CDataPacket& packet, double interval, double low, double high)
 {
-    const double interval = packet.sampleInterval;
     const int n = packet.sampleCount;
     int first = ClampIndex(std::floor((low - packet.startTime) / interval), 0, n);
-    while (first > 0 && SampleTime(packet, first - 1) >= low)
+    while (first > 0 && SampleTime(packet, first - 1, interval) >= low)
         --first;
-    while (first < n && SampleTime(packet, first) < low)
+    while (first < n && SampleTime(packet, first, interval) < low)
         ++first;
     int end = ClampIndex(std::floor((high - packet.startTime) / interval) + 1, first, n);
-    while (end > first && SampleTime(packet, end - 1) > high)
+    while (end > first && SampleTime(packet, end - 1, interval) > high)
         --end;
-    while (end < n && SampleTime(packet, end) <= high)
+    while (end < n && SampleTime(packet, end, interval) <= high)
         ++end;
     return {first, end};
 }
 
-// Calls visit(packet, span) for every packet with samples in [low, high], in list
-// order.  A packet without a usable interval has no timed samples.
+// A packet's samples with the interval they are drawn with.
+struct TimedSpan {
+    const CDataPacket& packet;
+    double interval;
+    SampleSpan span;
+    double Time(int i) const { return SampleTime(packet, i, interval); }
+};
+
+// Calls visit(TimedSpan) for every packet with samples in [low, high], in list
+// order, timed by channelInterval or, when that is 0, by each packet's own interval.
+// A packet without a usable interval has no timed samples.
 template <class Visit>
-void ForEachSpanIn(const CTraceChannel& channel, double low, double high, Visit visit)
+void ForEachSpanIn(const CTraceChannel& channel, double low, double high, double channelInterval, Visit visit)
 {
     const std::vector<CPacketTimes>& times = channel.PacketTimes();
     for (size_t k = 0; k < times.size(); ++k) {
+        const double interval = channelInterval > 0 ? channelInterval : times[k].sampleInterval;
+        if (!(interval > 0) || !std::isfinite(interval))
+            continue;
         // Most of a buffer lies before the window: such a packet costs one look at
         // its times.
-        const double interval = times[k].sampleInterval;
-        if (times[k].lastSampleTime < low || !(interval > 0) || !std::isfinite(interval))
+        const double last = channelInterval > 0 && times[k].sampleCount > 0
+                                ? times[k].startTime + (times[k].sampleCount - 1) * interval
+                                : times[k].lastSampleTime;
+        if (last < low)
             continue;
         const CDataPacket& packet = *channel.Packets()[k];
         if (packet.samples == nullptr)
             continue;
-        const SampleSpan span = SpanWithin(packet, low, high);
+        const SampleSpan span = SpanWithin(packet, interval, low, high);
         if (span.first < span.end)
-            visit(packet, span);
+            visit(TimedSpan{packet, interval, span});
     }
 }
 
@@ -94,31 +107,34 @@ void Extremes(const std::int32_t* samples, int first, int end, std::int32_t& low
 // columnStart(x) estimates the time from which columnOf gives x or more (NaN when it
 // cannot); rowOf(v) maps a value to its row and falls as the value grows.  Samples of
 // one packet follow each other by one interval, so only a packet's first sample may
-// start a new line: previous is the time of the sample drawn before.  The strokes
-// are those of the samples added one by one, but only a column's first, smallest,
-// largest and last values are mapped to rows.  Where many samples share a column its
-// end is found by arithmetic and checked with columnOf; where few do, each sample's
-// column is looked at.
+// start a new line: previous is the time of the sample drawn before; a step back in
+// time breaks the line when breakOnStepBack.  The strokes are those of the samples
+// added one by one, but only a column's first, smallest, largest and last values are
+// mapped to rows.  Where many samples share a column its end is found by arithmetic
+// and checked with columnOf; where few do, each sample's column is looked at.
 template <class ColumnOf, class ColumnStart, class RowOf>
-void AddSpanStrokes(const CDataPacket& packet, SampleSpan span, double& previous, double secondsPerColumn,
+void AddSpanStrokes(const TimedSpan& timed, double& previous, bool breakOnStepBack, double secondsPerColumn,
                     ColumnOf columnOf, ColumnStart columnStart, RowOf rowOf, CStrokeList& strokes)
 {
     constexpr double kSearchFrom = 8;  // samples per column
-    const double interval = packet.sampleInterval;
+    const CDataPacket& packet = timed.packet;
+    const SampleSpan span = timed.span;
+    const double interval = timed.interval;
     const bool search = secondsPerColumn >= kSearchFrom * interval;
     const std::int32_t* samples = packet.samples;
-    int x = columnOf(SampleTime(packet, span.first));
+    int x = columnOf(timed.Time(span.first));
     for (int i = span.first; i < span.end;) {
         int next = i + 1;
         int nextX = x;
         if (search) {
             next = ClampIndex(std::ceil((columnStart(x + 1) - packet.startTime) / interval), i + 1, span.end);
-            while (next > i + 1 && columnOf(SampleTime(packet, next - 1)) > x)
+            while (next > i + 1 && columnOf(timed.Time(next - 1)) > x)
                 --next;
         }
-        while (next < span.end && (nextX = columnOf(SampleTime(packet, next))) <= x)
+        while (next < span.end && (nextX = columnOf(timed.Time(next))) <= x)
             ++next;
-        const bool joined = SampleTime(packet, i) - previous <= kJoinFactor * interval;
+        const double step = timed.Time(i) - previous;
+        const bool joined = step <= kJoinFactor * interval && !(breakOnStepBack && step < 0);
         strokes.Add(x, rowOf(samples[i]), joined);
         if (next > i + 1) {
             std::int32_t low = 0;
@@ -128,7 +144,7 @@ void AddSpanStrokes(const CDataPacket& packet, SampleSpan span, double& previous
             strokes.Add(x, rowOf(high), true);
             strokes.Add(x, rowOf(samples[next - 1]), true);
         }
-        previous = SampleTime(packet, next - 1);
+        previous = timed.Time(next - 1);
         i = next;
         x = nextX;
     }
@@ -203,49 +219,83 @@ int XOfTime(double t, double d0, double d1, const CBandRect& trace)
     return TruncToInt((t - d0) * (trace.right - trace.left) / (d1 - d0) + trace.left);
 }
 
-int RowOfSample(std::int32_t v, const CTraceChannel& channel, int height)
+TracePlacement PlacementOf(const CTraceChannel& channel)
 {
-    const std::int64_t low = channel.rangeMin;
-    const std::int64_t high = channel.rangeMax;
+    return {channel.traceRect, channel.rangeMin, channel.rangeMax};
+}
+
+int RowOfSample(std::int32_t v, const TracePlacement& placement, int height)
+{
+    const std::int64_t low = placement.rangeMin;
+    const std::int64_t high = placement.rangeMax;
     const std::int64_t value = std::clamp<std::int64_t>(v, low, high);
-    const CBandRect& trace = channel.traceRect;
+    const CBandRect& trace = placement.trace;
     const std::int64_t span = high > low ? high - low : 1;
     const std::int64_t rise = (value - low) * (trace.top - trace.bottom) / span;
     return static_cast<int>(height - rise - trace.bottom);
 }
 
-void ChannelStrokes(const CTraceChannel& channel, double d0, double d1, int height, CStrokeList& strokes)
+int RowOfSample(std::int32_t v, const CTraceChannel& channel, int height)
+{
+    return RowOfSample(v, PlacementOf(channel), height);
+}
+
+bool DrawingInterval(bool byChannelRate, double samplesPerSecond, double& interval)
+{
+    interval = 0;
+    if (!byChannelRate)
+        return true;
+    if (!(samplesPerSecond > 0) || !std::isfinite(1 / samplesPerSecond))
+        return false;
+    interval = 1 / samplesPerSecond;
+    return true;
+}
+
+void ChannelStrokes(const CTraceChannel& channel, const TracePlacement& placement, double d0, double d1, int height,
+                    CStrokeList& strokes, double channelInterval)
 {
     strokes.Clear();
-    const CBandRect& trace = channel.traceRect;
+    const CBandRect& trace = placement.trace;
     const auto columnOf = [&](double t) { return XOfTime(t, d0, d1, trace); };
     const auto columnStart = [&](int x) { return d0 + (x - trace.left) * (d1 - d0) / (trace.right - trace.left); };
-    const auto rowOf = [&](std::int32_t v) { return RowOfSample(v, channel, height); };
+    const auto rowOf = [&](std::int32_t v) { return RowOfSample(v, placement, height); };
     double previous = -1.0;
     const double secondsPerColumn = (d1 - d0) / (trace.right - trace.left);
-    ForEachSpanIn(channel, d0, d1, [&](const CDataPacket& packet, SampleSpan span) {
-        AddSpanStrokes(packet, span, previous, secondsPerColumn, columnOf, columnStart, rowOf, strokes);
+    ForEachSpanIn(channel, d0, d1, channelInterval, [&](const TimedSpan& timed) {
+        AddSpanStrokes(timed, previous, channelInterval > 0, secondsPerColumn, columnOf, columnStart, rowOf, strokes);
     });
     strokes.Finish();
 }
 
-void GapBoxes(const CTraceChannel& channel, double d0, double d1, std::vector<GapBox>& boxes)
+void ChannelStrokes(const CTraceChannel& channel, double d0, double d1, int height, CStrokeList& strokes,
+                    double channelInterval)
+{
+    ChannelStrokes(channel, PlacementOf(channel), d0, d1, height, strokes, channelInterval);
+}
+
+void GapBoxes(const CTraceChannel& channel, const CBandRect& trace, double d0, double d1, std::vector<GapBox>& boxes,
+              double channelInterval)
 {
     boxes.clear();
-    const CBandRect& trace = channel.traceRect;
     const auto box = [&](int a, int b) {
         a = std::clamp(a, trace.left, trace.right);
         b = std::clamp(b, trace.left, trace.right);
         boxes.push_back({std::min(a, b), std::max(a, b)});
     };
     double cursor = d0;
-    double lastInterval = -1;
+    // Timed by the channel's rate, the part after the last packet is shaded even when
+    // there is no packet at all.
+    double lastInterval = channelInterval > 0 ? channelInterval : -1;
     for (const CPacketTimes& packet : channel.PacketTimes()) {
-        const double interval = packet.sampleInterval;
+        const double interval = channelInterval > 0 ? channelInterval : packet.sampleInterval;
         if (cursor > packet.endTime)
             continue;
+        // A packet the cursor lies in covers up to where its next sample would be,
+        // as one that starts at the cursor does; taking its last sample's time would
+        // mark a false gap after it wherever the wire's microseconds put its start a
+        // little early.
         if (cursor > packet.startTime) {
-            cursor = packet.endTime;
+            cursor = packet.endTime + interval;
             continue;
         }
         if (packet.startTime - cursor > interval)
@@ -255,6 +305,11 @@ void GapBoxes(const CTraceChannel& channel, double d0, double d1, std::vector<Ga
     }
     if (lastInterval >= 0 && d1 - cursor > lastInterval)
         box(XOfTime(cursor, d0, d1, trace), trace.right);
+}
+
+void GapBoxes(const CTraceChannel& channel, double d0, double d1, std::vector<GapBox>& boxes, double channelInterval)
+{
+    GapBoxes(channel, channel.traceRect, d0, d1, boxes, channelInterval);
 }
 
 std::int64_t AxisStep(double d0, double d1)
@@ -277,29 +332,30 @@ void AxisTicks(double d0, double d1, int width, std::vector<AxisTick>& ticks)
         ticks.push_back({s, TruncToInt((s - d0) * (width - 104) / (d1 - d0) + 103)});
 }
 
-void FitChannelRange(CTraceChannel& channel, FitMode mode, double d0, double d1)
+void FitChannelRange(CTraceChannel& channel, FitMode mode, double d0, double d1, double channelInterval)
 {
     constexpr double kAll = std::numeric_limits<double>::infinity();
     std::int64_t low = 0;
     std::int64_t high = 0;
     bool any = false;
-    const auto widen = [&](const CDataPacket& packet, SampleSpan span) {
+    const auto widen = [&](const TimedSpan& timed) {
+        const std::int32_t* samples = timed.packet.samples;
         // The first sample looked at gives its value plus and minus one.
         if (!any) {
-            low = std::int64_t(packet.samples[span.first]) - 1;
-            high = std::int64_t(packet.samples[span.first]) + 1;
+            low = std::int64_t(samples[timed.span.first]) - 1;
+            high = std::int64_t(samples[timed.span.first]) + 1;
             any = true;
         }
         std::int32_t spanLow = 0;
         std::int32_t spanHigh = 0;
-        Extremes(packet.samples, span.first, span.end, spanLow, spanHigh);
+        Extremes(samples, timed.span.first, timed.span.end, spanLow, spanHigh);
         low = std::min<std::int64_t>(low, spanLow);
         high = std::max<std::int64_t>(high, spanHigh);
     };
     if (mode == kFitDisplayed)
-        ForEachSpanIn(channel, d0, d1, widen);
+        ForEachSpanIn(channel, d0, d1, channelInterval, widen);
     else
-        ForEachSpanIn(channel, -kAll, kAll, widen);
+        ForEachSpanIn(channel, -kAll, kAll, channelInterval, widen);
     if (any)
         StoreRange(channel, low, high);
 }
@@ -364,7 +420,8 @@ double OverviewMap::TimeAt(int x) const
     return b0 + (b1 - b0) * (x - 4) / (width - 8);
 }
 
-void OverviewStrokes(const CTraceChannel& channel, const OverviewMap& map, CStrokeList& strokes)
+void OverviewStrokes(const CTraceChannel& channel, const OverviewMap& map, CStrokeList& strokes,
+                     double channelInterval)
 {
     strokes.Clear();
     if (!map.Usable())
@@ -372,10 +429,10 @@ void OverviewStrokes(const CTraceChannel& channel, const OverviewMap& map, CStro
     std::int32_t low = 0;
     std::int32_t high = 0;
     bool any = false;
-    ForEachSpanIn(channel, map.b0, map.b1, [&](const CDataPacket& packet, SampleSpan span) {
+    ForEachSpanIn(channel, map.b0, map.b1, channelInterval, [&](const TimedSpan& timed) {
         std::int32_t spanLow = 0;
         std::int32_t spanHigh = 0;
-        Extremes(packet.samples, span.first, span.end, spanLow, spanHigh);
+        Extremes(timed.packet.samples, timed.span.first, timed.span.end, spanLow, spanHigh);
         low = any ? std::min(low, spanLow) : spanLow;
         high = any ? std::max(high, spanHigh) : spanHigh;
         any = true;
@@ -392,8 +449,8 @@ void OverviewStrokes(const CTraceChannel& channel, const OverviewMap& map, CStro
     };
     double previous = -1.0;
     const double secondsPerColumn = (map.b1 - map.b0) / (map.width - 8);
-    ForEachSpanIn(channel, map.b0, map.b1, [&](const CDataPacket& packet, SampleSpan span) {
-        AddSpanStrokes(packet, span, previous, secondsPerColumn, columnOf, columnStart, rowOf, strokes);
+    ForEachSpanIn(channel, map.b0, map.b1, channelInterval, [&](const TimedSpan& timed) {
+        AddSpanStrokes(timed, previous, channelInterval > 0, secondsPerColumn, columnOf, columnStart, rowOf, strokes);
     });
     strokes.Finish();
 }

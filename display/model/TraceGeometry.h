@@ -6,6 +6,12 @@
 // Heights are measured upward from the window's bottom edge; the pixel row of a
 // height h is H - h, H the window's height.  Everything that reads packets or ranges
 // runs under the trace window's data lock, held by the caller.
+//
+// Samples are timed by each packet's own interval (the Wex display), or, where a
+// function is given a channel interval above 0, by that one interval, 1 / the
+// channel's samples per second (the Vorn display).  Timed by the channel, a trace
+// also breaks where time steps back, and the part of the window after the last
+// packet is shaded even when the channel has none.
 #pragma once
 
 #include "display/model/TimeWindow.h"
@@ -31,17 +37,35 @@ void LayoutChannels(ChannelList& channels, int width, int height, int axisHeight
 // The first channel whose band holds the height h (bounds included), or -1.
 int ChannelAtHeight(const ChannelList& channels, int h);
 
+// The interval a display draws a channel with: 0 (each packet's own) unless the
+// display times by channel rate, then 1 / samplesPerSecond.  False when such a
+// channel has no usable rate: its trace and gaps are not drawn.
+bool DrawingInterval(bool byChannelRate, double samplesPerSecond, double& interval);
+
+// Where a trace is drawn: its rectangle and the values at its bottom and top.
+struct TracePlacement {
+    CBandRect trace;
+    std::int32_t rangeMin;
+    std::int32_t rangeMax;
+};
+TracePlacement PlacementOf(const CTraceChannel& channel);
+
 // x of time t in the trace rectangle: trunc((t - D0) * (R - L) / (D1 - D0) + L).
 int XOfTime(double t, double d0, double d1, const CBandRect& trace);
 // The pixel row of a sample: v clamped into the range, then
 // H - trunc((v - min) * (T - B) / (max - min)) - B, in 64-bit integers.
+int RowOfSample(std::int32_t v, const TracePlacement& placement, int height);
 int RowOfSample(std::int32_t v, const CTraceChannel& channel, int height);
 
 // The channel's samples within [D0, D1] as strokes in yellow: a sample is joined to
 // the one before when it follows it by no more than 1.1 sample intervals (a step back
-// in time joins as well); packets are taken in their order of arrival, and a packet's
-// samples after D1 are not visited.
-void ChannelStrokes(const CTraceChannel& channel, double d0, double d1, int height, CStrokeList& strokes);
+// in time joins as well, unless timed by the channel); packets are taken in their
+// order of arrival, and a packet's samples after D1 are not visited.  Drawn in the
+// channel's own placement, or in another (the data-processing window's).
+void ChannelStrokes(const CTraceChannel& channel, const TracePlacement& placement, double d0, double d1, int height,
+                    CStrokeList& strokes, double channelInterval = 0);
+void ChannelStrokes(const CTraceChannel& channel, double d0, double d1, int height, CStrokeList& strokes,
+                    double channelInterval = 0);
 
 // A box over a part of the displayed window without data, from x left to x right
 // (left <= right), both within the trace rectangle.
@@ -50,7 +74,10 @@ struct GapBox {
     int right;
     bool operator==(const GapBox&) const = default;
 };
-void GapBoxes(const CTraceChannel& channel, double d0, double d1, std::vector<GapBox>& boxes);
+void GapBoxes(const CTraceChannel& channel, const CBandRect& trace, double d0, double d1, std::vector<GapBox>& boxes,
+              double channelInterval = 0);
+void GapBoxes(const CTraceChannel& channel, double d0, double d1, std::vector<GapBox>& boxes,
+              double channelInterval = 0);
 
 // The time axis: ticks fall on the whole epoch seconds that are multiples of the
 // step, trunc(0.1 * (D1 - D0)) or 1, and map the displayed window onto x 103 to
@@ -68,7 +95,7 @@ void AxisTicks(double d0, double d1, int width, std::vector<AxisTick>& ticks);
 enum FitMode { kFitDisplayed = 0, kFitBuffered = 1 };
 // To the channel's samples within [D0, D1] (kFitDisplayed) or all of them: the first
 // sample v gives v - 1 to v + 1, later ones widen it; without samples the range stays.
-void FitChannelRange(CTraceChannel& channel, FitMode mode, double d0, double d1);
+void FitChannelRange(CTraceChannel& channel, FitMode mode, double d0, double d1, double channelInterval = 0);
 // About half as high around the middle.
 void ZoomInChannel(CTraceChannel& channel);
 // About twice as high.
@@ -105,4 +132,5 @@ struct OverviewMap {
 // their extremes, widened by 1 on each side when flat): strokes joined while a
 // sample follows the one before by no more than 1.1 intervals.  Nothing without
 // samples.
-void OverviewStrokes(const CTraceChannel& channel, const OverviewMap& map, CStrokeList& strokes);
+void OverviewStrokes(const CTraceChannel& channel, const OverviewMap& map, CStrokeList& strokes,
+                     double channelInterval = 0);

@@ -11,9 +11,6 @@
 #include <memory>
 #include <new>
 #include <system_error>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,13 +54,6 @@ bool SameStream(const CTraceChannel& channel, const WEX_GENERIC_TS& packet)
 
 } // namespace
 
-void LowerThreadPriority()
-{
-    // Threads have nice values of their own on Linux; two steps below normal.
-    const id_t thread = static_cast<id_t>(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, thread, ::getpriority(PRIO_PROCESS, thread) + 2);
-}
-
 bool PacketUsable(const WEX_GENERIC_TS& packet)
 {
     if (packet.datatype != WEX_INT32 || packet.compress != WEX_COMPRESS_NONE || packet.order != 0)
@@ -103,18 +93,14 @@ void DeliverPacket(CTraceData& traces, const WEX_GENERIC_TS& packet)
 }
 
 CWexAcquisition::CWexAcquisition(std::atomic<int>& runFlag, WexAcquisitionOptions options)
-    : m_runFlag(runFlag)
+    : CAcquisitionThread(runFlag)
     , m_options(std::move(options))
 {
 }
 
 CWexAcquisition::~CWexAcquisition()
 {
-    if (m_thread.joinable()) {
-        m_runFlag = 0;
-        WakeForStop();
-        Join();
-    }
+    StopAndJoin();
 }
 
 std::unique_ptr<CAcquisition> CWexAcquisition::Make(std::atomic<int>& runFlag)
@@ -122,40 +108,15 @@ std::unique_ptr<CAcquisition> CWexAcquisition::Make(std::atomic<int>& runFlag)
     return std::make_unique<CWexAcquisition>(runFlag);
 }
 
-bool CWexAcquisition::Start(CTraceData& traces, const AcquisitionJob& job, AcquisitionUi& ui)
+void CWexAcquisition::ResetRun()
 {
-    Join();
-    m_traces = &traces;
-    m_ui = &ui;
-    m_job = job;
     m_stop = 0;
     m_slot = nullptr;
     m_requested = false;
-    try {
-        m_thread = std::thread(&CWexAcquisition::AcquisitionThreadProc, this);
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
-}
-
-void CWexAcquisition::WakeForStop()
-{
-    // Taking the lock orders the cleared flag before the waiters' next look at it, so
-    // that a waiter about to wait cannot miss the wake-up.
-    { std::lock_guard<std::mutex> lock(m_slotLock); }
-    m_wake.notify_all();
-}
-
-void CWexAcquisition::Join()
-{
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 void CWexAcquisition::AcquisitionThreadProc()
 {
-    LowerThreadPriority();
     std::thread watchdog;
     try {
         watchdog = std::thread(&CWexAcquisition::WatchdogThreadProc, this);
@@ -227,14 +188,12 @@ void CWexAcquisition::PauseBeforeRequest()
 {
     if (!m_requested)
         return;
-    const auto until = m_lastRequest + std::chrono::milliseconds(m_options.requestSpacingMs);
-    std::unique_lock<std::mutex> lock(m_slotLock);
-    m_wake.wait_until(lock, until, [this] { return !Running(); });
+    WaitUntilStopOr(m_lastRequest + std::chrono::milliseconds(m_options.requestSpacingMs));
 }
 
 void CWexAcquisition::StoreHandle(WEX_HANDLE* handle)
 {
-    std::lock_guard<std::mutex> lock(m_slotLock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_slot = handle;
 }
 
@@ -242,7 +201,7 @@ void CWexAcquisition::CloseHandle()
 {
     WEX_HANDLE* handle = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_slotLock);
+        std::lock_guard<std::mutex> lock(m_lock);
         std::swap(handle, m_slot);
     }
     wexClose(handle);
@@ -251,7 +210,7 @@ void CWexAcquisition::CloseHandle()
 void CWexAcquisition::WatchdogThreadProc()
 {
     LowerThreadPriority();
-    std::unique_lock<std::mutex> lock(m_slotLock);
+    std::unique_lock<std::mutex> lock(m_lock);
     while (Running())
         m_wake.wait_for(lock, std::chrono::milliseconds(m_options.watchdogPeriodMs));
     m_stop = 1;

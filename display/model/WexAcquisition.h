@@ -13,12 +13,9 @@
 #include "display/model/Acquisition.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 struct WEX_GENERIC_TS;
 struct WEX_HANDLE;
@@ -47,20 +44,18 @@ std::string StreamSpecifier(const CTraceData& traces);
 // packets and packets of no channel are dropped.  Takes the data lock.
 void DeliverPacket(CTraceData& traces, const WEX_GENERIC_TS& packet);
 
-class CWexAcquisition : public CAcquisition {
+class CWexAcquisition : public CAcquisitionThread {
 public:
     explicit CWexAcquisition(std::atomic<int>& runFlag, WexAcquisitionOptions options = {});
     // A thread still running is stopped and joined first.
     ~CWexAcquisition() override;
 
-    bool Start(CTraceData& traces, const AcquisitionJob& job, AcquisitionUi& ui) override;
-    void WakeForStop() override;
-    void Join() override;
-
     // The factory of the Wex edition.
     static std::unique_ptr<CAcquisition> Make(std::atomic<int>& runFlag);
 
 private:
+    void ResetRun() override;
+    void ThreadProc() override { AcquisitionThreadProc(); }
     void AcquisitionThreadProc();
     void WatchdogThreadProc();
     void RequestLoop(WEX_PARAMS& params, double startTime);
@@ -70,18 +65,10 @@ private:
     void PauseBeforeRequest();
     void StoreHandle(WEX_HANDLE* handle);
     void CloseHandle();
-    bool Running() const { return m_runFlag.load() != 0; }
 
-    std::atomic<int>& m_runFlag;
     const WexAcquisitionOptions m_options;
-    CTraceData* m_traces = nullptr;
-    AcquisitionUi* m_ui = nullptr;
-    AcquisitionJob m_job;
     std::atomic<unsigned char> m_stop{0};  // Plen's cancel flag of every connection
-    std::mutex m_slotLock;                  // guards m_slot and the waits below
-    std::condition_variable m_wake;
-    WEX_HANDLE* m_slot = nullptr;  // the thread's current handle, or none
-    bool m_requested = false;      // a request has been made in this run
+    WEX_HANDLE* m_slot = nullptr;          // the thread's current handle, or none; under m_lock
+    bool m_requested = false;              // a request has been made in this run
     std::chrono::steady_clock::time_point m_lastRequest;
-    std::thread m_thread;
 };

@@ -4,9 +4,14 @@
 
 namespace {
 
-bool LoadFromWexServer(CSelectionList& list, const DisplaySettings& settings)
+bool LoadFromWexServer(CSelectionList& list, const DisplaySettings& settings, std::atomic<int>& /*runFlag*/)
 {
     return list.LoadFromServer(settings);
+}
+
+std::string WexChannelLabel(const std::string& station, const std::string& channel, const std::string& location)
+{
+    return station + "." + channel + "." + location;
 }
 
 } // namespace
@@ -21,6 +26,14 @@ const DisplayEdition kWexEdition = {
     "Buffered window size (sec.)",
     "Load config from Wex server",
     "Load Config from server error",
+    "Fit displayed signal data to window\nFit displayed signal data to window",
+    true,
+    true,
+    true,
+    true,
+    false,
+    false,
+    &WexChannelLabel,
     &CWexAcquisition::Make,
     &LoadFromWexServer,
 };

@@ -1,36 +1,12 @@
 // Message framing, timed socket I/O and the wire's time pairs.
 #include "vask/state.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-enum class Wait { Ready, TimedOut, Cancelled, Failed };
-
-// Waits until the socket can be read or written, at most timeoutMs, looking at the
-// cancel flag between slices.  Interrupted waits are waited again.
-Wait waitReady(SOCKET sd, bool forWrite, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (vaskCancelled())
-            return Wait::Cancelled;
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return Wait::TimedOut;
-        const int ready = sockWait(sd, forWrite, static_cast<int>(std::min<long>(left, VASK_CANCEL_SLICE_MS)));
-        if (ready > 0)
-            return Wait::Ready;
-        if (ready < 0 && errno != WSAEINTR && errno != 11)
-            return Wait::Failed;
-    }
-}
 
 enum class Moved { Done, Closed, Stopped, Failed };
 
@@ -42,15 +18,16 @@ bool transferAgain(int error)
 // Moves count bytes, each chunk after a wait of at most timeoutMs for the socket.
 // move(done, left) moves at most left bytes after the done ones and returns what the
 // socket call returned.  A wait that times out leaves code 13, one cancelled or failed
-// code 16 (Stopped); Closed means the call moved nothing, Failed that it failed with
-// the error in errno.
+// code 16 (Stopped; the older edition reports all of them as 16); Closed means the
+// call moved nothing, Failed that it failed with the error in errno.  A read waits as
+// WaitForSocketData does.
 template <typename Move>
 Moved transfer(SOCKET sd, bool forWrite, int32_t count, int timeoutMs, Move move)
 {
     for (int32_t done = 0; done < count;) {
-        const Wait w = waitReady(sd, forWrite, timeoutMs);
-        if (w != Wait::Ready) {
-            vaskFail(w == Wait::TimedOut ? VASK_ETIMEDOUT : VASK_EIO);
+        const VaskWait w = vaskWaitReady(sd, forWrite, timeoutMs);
+        if (w != VaskWait::Ready) {
+            vaskFailSocket(w == VaskWait::TimedOut ? VASK_ETIMEDOUT : VASK_EIO);
             return Moved::Stopped;
         }
         const ssize_t n = move(done, count - done);
@@ -71,7 +48,7 @@ int vask_Write(SOCKET sd, const uint8_t* data, int32_t count)
         return sockSend(sd, data + done, static_cast<size_t>(left));
     });
     if (m == Moved::Closed || m == Moved::Failed)
-        vaskFail(VASK_EIO);
+        vaskFailSocket(VASK_EIO);
     return m == Moved::Done ? 1 : 0;
 }
 
@@ -82,9 +59,9 @@ int vask_Read(SOCKET sd, uint8_t* buffer, int32_t count)
     });
     // The peer closed or reset the connection: no connection; anything else is trouble.
     if (m == Moved::Closed || (m == Moved::Failed && errno == WSAECONNRESET))
-        vaskFail(VASK_ENOCONN);
+        vaskFailSocket(VASK_ENOCONN);
     else if (m == Moved::Failed)
-        vaskFail(VASK_EIO);
+        vaskFailSocket(VASK_EIO);
     return m == Moved::Done ? 1 : 0;
 }
 
@@ -98,7 +75,7 @@ int vask_SendMsg(SOCKET sd, uint8_t* buffer, int32_t length)
 int vask_RecvMsg(SOCKET sd, uint8_t* buffer, uint32_t maxlen, uint32_t* msglen)
 {
     if (maxlen < 4) {
-        util_log(UTIL_LOG_ERROR, "%s: message buffer too small (%d < %d)", "vask_RecvMsg", static_cast<int>(maxlen), 4);
+        vaskLog(UTIL_LOG_ERROR, "%s: message buffer too small (%d < %d)", "vask_RecvMsg", static_cast<int>(maxlen), 4);
         return vaskFail(VASK_ELIMIT);
     }
     uint8_t prefix[4];
@@ -108,11 +85,11 @@ int vask_RecvMsg(SOCKET sd, uint8_t* buffer, uint32_t maxlen, uint32_t* msglen)
     std::memcpy(&length, prefix, 4);
     *msglen = ntohl(length);
     if (*msglen == 0) {
-        util_log(UTIL_LOG_DETAIL, "BREAK received");
+        vaskLog(UTIL_LOG_DETAIL, "BREAK received");
         return 0;
     }
     if (*msglen > maxlen) {
-        util_log(UTIL_LOG_ERROR, "%s: incoming message too big (msglen=%d, maxlen=%d)", "vask_RecvMsg",
+        vaskLog(UTIL_LOG_ERROR, "%s: incoming message too big (msglen=%d, maxlen=%d)", "vask_RecvMsg",
                  static_cast<int>(*msglen), static_cast<int>(maxlen));
         return vaskFail(VASK_ETOOBIG);
     }

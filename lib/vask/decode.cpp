@@ -13,7 +13,7 @@ namespace {
 // The message ended before its contents did.
 int shortBody(const char* fn, const char* what)
 {
-    util_log(UTIL_LOG_ERROR, "%s: message shorter than its %s", fn, what);
+    vaskLog(UTIL_LOG_ERROR, "%s: message shorter than its %s", fn, what);
     return vaskFail(VASK_EDATA);
 }
 
@@ -26,34 +26,34 @@ float scaled(int32_t value, double factor)
 void logStation(const VaskStaCnf* sta)
 {
     const char* fn = "vask_DecodeStaCnf";
-    util_log(UTIL_LOG_DETAIL, "%s: name = %s", fn, sta->name);
-    util_log(UTIL_LOG_DETAIL, "%s: lat = %.3f", fn, sta->lat);
-    util_log(UTIL_LOG_DETAIL, "%s: lon = %.3f", fn, sta->lon);
-    util_log(UTIL_LOG_DETAIL, "%s: elev = %.3f", fn, sta->elev);
-    util_log(UTIL_LOG_DETAIL, "%s: depth = %.3f", fn, sta->depth);
+    vaskLog(UTIL_LOG_DETAIL, "%s: name = %s", fn, sta->name);
+    vaskLog(UTIL_LOG_DETAIL, "%s: lat = %.3f", fn, sta->lat);
+    vaskLog(UTIL_LOG_DETAIL, "%s: lon = %.3f", fn, sta->lon);
+    vaskLog(UTIL_LOG_DETAIL, "%s: elev = %.3f", fn, sta->elev);
+    vaskLog(UTIL_LOG_DETAIL, "%s: depth = %.3f", fn, sta->depth);
 }
 
 void logChannel(const VaskChnCnf* chn, int32_t factor)
 {
     const char* fn = "vask_DecodeChnCnf";
-    util_log(UTIL_LOG_DETAIL, "%s: name = %s", fn, chn->name);
-    util_log(UTIL_LOG_DETAIL, "%s: instype = %s", fn, chn->instype);
-    util_log(UTIL_LOG_DETAIL, "%s: wrdsiz = %d", fn, chn->wrdsiz);
-    util_log(UTIL_LOG_DETAIL, "%s: order = 0x%08x", fn, chn->order);
-    util_log(UTIL_LOG_DETAIL, "%s: sint = %.3f", fn, chn->sint);
-    util_log(UTIL_LOG_DETAIL, "%s: factor = %ld", fn, static_cast<long>(factor));
-    util_log(UTIL_LOG_DETAIL, "%s: calib = %.3f", fn, chn->calib);
-    util_log(UTIL_LOG_DETAIL, "%s: calper = %.3f", fn, chn->calper);
-    util_log(UTIL_LOG_DETAIL, "%s: vang = %.3f", fn, chn->vang);
-    util_log(UTIL_LOG_DETAIL, "%s: hang = %.3f", fn, chn->hang);
-    util_log(UTIL_LOG_DETAIL, "%s: beg = %s", fn, util_dttostr(chn->beg, 0));
-    util_log(UTIL_LOG_DETAIL, "%s: end = %s", fn, util_dttostr(chn->end, 0));
-    util_log(UTIL_LOG_DETAIL, "%s: type = %hd", fn, static_cast<short>(chn->type));
-    util_log(UTIL_LOG_DETAIL, "%s: hlen = %hd", fn, static_cast<short>(chn->hlen));
-    util_log(UTIL_LOG_DETAIL, "%s: dlen = %hd", fn, static_cast<short>(chn->dlen));
-    util_log(UTIL_LOG_DETAIL, "%s: nrec = %ld", fn, static_cast<long>(chn->nrec));
-    util_log(UTIL_LOG_DETAIL, "%s: nhide = %ld", fn, static_cast<long>(chn->nhide));
-    util_log(UTIL_LOG_DETAIL, "%s: latency = %ld", fn, static_cast<long>(chn->latency));
+    vaskLog(UTIL_LOG_DETAIL, "%s: name = %s", fn, chn->name);
+    vaskLog(UTIL_LOG_DETAIL, "%s: instype = %s", fn, chn->instype);
+    vaskLog(UTIL_LOG_DETAIL, "%s: wrdsiz = %d", fn, chn->wrdsiz);
+    vaskLog(UTIL_LOG_DETAIL, "%s: order = 0x%08x", fn, chn->order);
+    vaskLog(UTIL_LOG_DETAIL, "%s: sint = %.3f", fn, chn->sint);
+    vaskLog(UTIL_LOG_DETAIL, "%s: factor = %ld", fn, static_cast<long>(factor));
+    vaskLog(UTIL_LOG_DETAIL, "%s: calib = %.3f", fn, chn->calib);
+    vaskLog(UTIL_LOG_DETAIL, "%s: calper = %.3f", fn, chn->calper);
+    vaskLog(UTIL_LOG_DETAIL, "%s: vang = %.3f", fn, chn->vang);
+    vaskLog(UTIL_LOG_DETAIL, "%s: hang = %.3f", fn, chn->hang);
+    vaskLog(UTIL_LOG_DETAIL, "%s: beg = %s", fn, util_dttostr(chn->beg, 0));
+    vaskLog(UTIL_LOG_DETAIL, "%s: end = %s", fn, util_dttostr(chn->end, 0));
+    vaskLog(UTIL_LOG_DETAIL, "%s: type = %hd", fn, static_cast<short>(chn->type));
+    vaskLog(UTIL_LOG_DETAIL, "%s: hlen = %hd", fn, static_cast<short>(chn->hlen));
+    vaskLog(UTIL_LOG_DETAIL, "%s: dlen = %hd", fn, static_cast<short>(chn->dlen));
+    vaskLog(UTIL_LOG_DETAIL, "%s: nrec = %ld", fn, static_cast<long>(chn->nrec));
+    vaskLog(UTIL_LOG_DETAIL, "%s: nhide = %ld", fn, static_cast<long>(chn->nhide));
+    vaskLog(UTIL_LOG_DETAIL, "%s: latency = %ld", fn, static_cast<long>(chn->latency));
 }
 
 bool formatKnown(uint32_t formats, int32_t format)
@@ -139,7 +139,7 @@ int vask_DecodeCnf(VaskConfig* config, const uint8_t* body, uint32_t length)
     if (!r.ok())
         return shortBody("vask_DecodeCnf", "configuration header");
     if (!formatKnown(vaskState().edition.configFormats, config->format)) {
-        util_log(UTIL_LOG_ERROR, "%s: unsupported configuration format code %d", "vask_DecodeCnf", config->format);
+        vaskLog(UTIL_LOG_ERROR, "%s: unsupported configuration format code %d", "vask_DecodeCnf", config->format);
         return vaskFail(VASK_EFORMAT);
     }
     config->value = r.s32();
@@ -167,12 +167,12 @@ bool takeByteCount(VaskWireReader& r, int32_t* nbyte, int32_t limit, const char*
     if (*nbyte >= 0 && !vaskWithinLimit(*nbyte, limit, "vask_DecodeWav", limitName))
         return false;
     if (*nbyte < 0) {
-        util_log(UTIL_LOG_ERROR, "%s: illegal %s.nbyte %d", "vask_DecodeWav", what, *nbyte);
+        vaskLog(UTIL_LOG_ERROR, "%s: illegal %s.nbyte %d", "vask_DecodeWav", what, *nbyte);
         vaskFail(VASK_EDATA);
         return false;
     }
     if (static_cast<uint32_t>(*nbyte) > r.left()) {
-        util_log(UTIL_LOG_ERROR, "%s: %s.nbyte %d exceeds the message's %u data bytes", "vask_DecodeWav", what,
+        vaskLog(UTIL_LOG_ERROR, "%s: %s.nbyte %d exceeds the message's %u data bytes", "vask_DecodeWav", what,
                  *nbyte, r.left());
         vaskFail(VASK_EDATA);
         return false;
@@ -190,7 +190,7 @@ int vask_DecodeWav(const VaskConfig* config, VaskPacket* packet, const uint8_t* 
     if (!r.ok())
         return shortBody("vask_DecodeWav", "packet header");
     if (!formatKnown(edition.waveformFormats, packet->format)) {
-        util_log(UTIL_LOG_ERROR, "%s: unsupported waveform format code %d", "vask_DecodeWav", packet->format);
+        vaskLog(UTIL_LOG_ERROR, "%s: unsupported waveform format code %d", "vask_DecodeWav", packet->format);
         return vaskFail(VASK_EFORMAT);
     }
     int32_t* nbyte = nullptr;
@@ -236,7 +236,7 @@ namespace {
 const VaskChnCnf* gen1Channel(const VaskConfig* config, const VaskGen1Header& h)
 {
     if (h.sta < 0 || h.sta >= config->nsta || h.chn < 0 || h.chn >= config->sta[h.sta].nchn) {
-        util_log(UTIL_LOG_ERROR, "%s: no channel %d of station %d in the configuration", "vask_Decompress", h.chn,
+        vaskLog(UTIL_LOG_ERROR, "%s: no channel %d of station %d in the configuration", "vask_Decompress", h.chn,
                  h.sta);
         vaskFail(VASK_EDATA);
         return nullptr;
@@ -270,7 +270,7 @@ int prepareGen1(const VaskConfig* config, VaskPacket* packet)
     const char* fn = "vask_Decompress";
     VaskState& st = vaskState();
     if (!formatKnown(st.edition.configFormats, config->format)) {
-        util_log(UTIL_LOG_ERROR, "%s: unsupported configuration format code %d", fn, config->format);
+        vaskLog(UTIL_LOG_ERROR, "%s: unsupported configuration format code %d", fn, config->format);
         return vaskFail(VASK_EFORMAT);
     }
     VaskGen1Header& h = packet->gen1;
@@ -279,17 +279,17 @@ int prepareGen1(const VaskConfig* config, VaskPacket* packet)
         return -1;
     const int32_t wrdsiz = chn->wrdsiz;
     if (wrdsiz != 2 && wrdsiz != 4) {
-        util_log(UTIL_LOG_ERROR, "%s: unexpected wrdsiz `%d'", fn, wrdsiz);
+        vaskLog(UTIL_LOG_ERROR, "%s: unexpected wrdsiz `%d'", fn, wrdsiz);
         return vaskFail(VASK_EDATA);
     }
     if (h.nsamp < 0 || h.nsamp > st.edition.dataAreaLength / wrdsiz) {
-        util_log(UTIL_LOG_ERROR, "%s: nsamp %d does not fit the data area", fn, h.nsamp);
+        vaskLog(UTIL_LOG_ERROR, "%s: nsamp %d does not fit the data area", fn, h.nsamp);
         return vaskFail(VASK_EDATA);
     }
     const int32_t sampleBytes = h.nsamp * wrdsiz;
     if (h.comp == 0) {
         if (sampleBytes != h.nbyte) {
-            util_log(UTIL_LOG_ERROR, "%s: nsamp %d * wrdsiz %d != nbyte %d", fn, h.nsamp, wrdsiz, h.nbyte);
+            vaskLog(UTIL_LOG_ERROR, "%s: nsamp %d * wrdsiz %d != nbyte %d", fn, h.nsamp, wrdsiz, h.nbyte);
             return vaskFail(VASK_EDATA);
         }
         if (chn->order != util_order())
@@ -297,11 +297,11 @@ int prepareGen1(const VaskConfig* config, VaskPacket* packet)
         return 0;
     }
     if (h.comp != 1) {
-        util_log(UTIL_LOG_ERROR, "%s: unrecognized compression code %d", fn, h.comp);
+        vaskLog(UTIL_LOG_ERROR, "%s: unrecognized compression code %d", fn, h.comp);
         return vaskFail(VASK_EDATA);
     }
     if (!decodeFirstDifferences(packet, wrdsiz, st.scratch)) {
-        util_log(UTIL_LOG_ERROR, "%s: %d compressed bytes hold fewer than %d samples", fn, h.nbyte, h.nsamp);
+        vaskLog(UTIL_LOG_ERROR, "%s: %d compressed bytes hold fewer than %d samples", fn, h.nbyte, h.nsamp);
         return vaskFail(VASK_EDATA);
     }
     std::memcpy(packet->data, st.scratch, static_cast<size_t>(sampleBytes));
@@ -317,7 +317,7 @@ int prepareOvu(VaskPacket* packet)
         return 0;
     const uint8_t* record = ovu_decompress(h.revision, &h.comp, &h.nbyte, packet->data);
     if (record == nullptr || record == packet->data) {
-        util_log(UTIL_LOG_ERROR, "%s: ovu_decompress failed", "vask_Decompress");
+        vaskLog(UTIL_LOG_ERROR, "%s: ovu_decompress failed", "vask_Decompress");
         return vaskFail(VASK_EDATA);
     }
     std::memcpy(packet->data, record, static_cast<size_t>(h.nbyte));
@@ -338,7 +338,7 @@ int vask_Decompress(const VaskConfig* config, VaskPacket* packet)
     case 5:  // no samples to prepare either
         return 0;
     default:
-        util_log(UTIL_LOG_ERROR, "%s: unsupported waveform format ", "vask_Decompress");
+        vaskLog(UTIL_LOG_ERROR, "%s: unsupported waveform format ", "vask_Decompress");
         return vaskFail(VASK_EFORMAT);
     }
 }

@@ -43,7 +43,7 @@ int32_t vask_EncodeChnReq(uint8_t* dest, int32_t protocol, const VaskChnReq* chn
     if (!protocolKnown(protocol))
         return -1;
     if (!wireTime(chn->beg) || !wireTime(chn->end)) {
-        util_log(UTIL_LOG_ERROR, "%s: time outside the wire's range (%.6f, %.6f)", "vask_EncodeChnReq", chn->beg,
+        vaskLog(UTIL_LOG_ERROR, "%s: time outside the wire's range (%.6f, %.6f)", "vask_EncodeChnReq", chn->beg,
                  chn->end);
         return vaskFail(VASK_ELIMIT);
     }
@@ -97,7 +97,7 @@ int32_t vask_EncodeReq(uint8_t* dest, const VaskRequest* request)
     if (!protocolKnown(request->protocol))
         return -1;
     if (request->type != VASK_CNF_REQUEST && request->type != VASK_WAV_REQUEST) {
-        util_log(UTIL_LOG_ERROR, "%s: unrecognized request code %d", "vask_EncodeReq", request->type);
+        vaskLog(UTIL_LOG_ERROR, "%s: unrecognized request code %d", "vask_EncodeReq", request->type);
         return vaskFail(VASK_EREQUEST);
     }
     VaskWireWriter w(dest);

@@ -2,6 +2,8 @@
 #include "vask/state.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -30,11 +32,28 @@ const char* const kErrorTexts[] = {
 
 }  // namespace
 
+namespace {
+
+// The message buffers alone are a third of a megabyte each: static, never on a stack.
+VaskState g_current(kVaskEdition);
+VaskState g_older(kVaskOlderEdition);
+std::atomic<VaskState*> g_selected{&g_current};
+
+}  // namespace
+
 VaskState& vaskState()
 {
-    // The message buffer alone is a third of a megabyte: static, never on a stack.
-    static VaskState state;
-    return state;
+    return *g_selected.load(std::memory_order_acquire);
+}
+
+void vask_SelectEdition(VaskEditionId edition)
+{
+    g_selected.store(edition == VASK_EDITION_OLDER ? &g_older : &g_current, std::memory_order_release);
+}
+
+VaskEditionId vask_Edition()
+{
+    return &vaskState() == &g_older ? VASK_EDITION_OLDER : VASK_EDITION_CURRENT;
 }
 
 bool vaskCancelled()
@@ -49,11 +68,34 @@ int vaskFail(int32_t code)
     return -1;
 }
 
+int vaskFailSocket(int32_t code)
+{
+    return vaskFail(vaskState().edition.socketErrorsAsIO ? VASK_EIO : code);
+}
+
+void vaskLog(int level, const char* format, ...)
+{
+    if (!vaskState().edition.logs)
+        return;
+    va_list args;
+    va_start(args, format);
+    util_vlog(level, format, args);
+    va_end(args);
+}
+
+int64_t vaskNowMs()
+{
+    if (const VaskClockFn clock = vaskState().clock)
+        return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool vaskWithinLimit(int32_t count, int32_t limit, const char* fn, const char* limitName)
 {
     if (count >= 0 && count <= limit)
         return true;
-    util_log(UTIL_LOG_ERROR, "%s: increase %s (%d) to %d", fn, limitName, limit, count);
+    vaskLog(UTIL_LOG_ERROR, "%s: increase %s (%d) to %d", fn, limitName, limit, count);
     vaskFail(VASK_ELIMIT);
     return false;
 }
@@ -92,18 +134,47 @@ void vask_SetTimeouts(int readMs, int writeMs)
     st.writeTimeoutMs = writeMs > 0 ? writeMs : st.edition.writeTimeoutMs;
 }
 
+void vask_SetClock(int64_t (*clock)())
+{
+    vaskState().clock = clock;
+}
+
 bool vaskPause(int ms)
 {
     VaskState& st = vaskState();
     if (st.pause != nullptr)
         return st.pause(ms) && !vaskCancelled();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const int64_t until = vaskNowMs() + ms;
     for (;;) {
         if (vaskCancelled())
             return false;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        const int64_t left = until - vaskNowMs();
+        if (left <= 0)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long>(left.count(), VASK_CANCEL_SLICE_MS)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, VASK_CANCEL_SLICE_MS)));
     }
+}
+
+VaskWait vaskWaitReady(SOCKET sd, bool forWrite, int timeoutMs)
+{
+    const int64_t deadline = vaskNowMs() + timeoutMs;
+    for (;;) {
+        if (vaskCancelled())
+            return VaskWait::Cancelled;
+        // Whole milliseconds: the time is out only once a whole one more has passed,
+        // so that a wait never ends early.
+        const int64_t left = deadline - vaskNowMs();
+        if (left < 0)
+            return VaskWait::TimedOut;
+        const int ready = sockWait(sd, forWrite, static_cast<int>(std::min<int64_t>(left + 1, VASK_CANCEL_SLICE_MS)));
+        if (ready > 0)
+            return VaskWait::Ready;
+        if (ready < 0 && errno != WSAEINTR && errno != 11)
+            return VaskWait::Failed;
+    }
+}
+
+int WaitForSocketData(SOCKET sd, int seconds)
+{
+    return vaskWaitReady(sd, false, seconds * 1000) == VaskWait::Ready ? 1 : 0;
 }

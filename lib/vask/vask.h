@@ -16,6 +16,10 @@
 // Every wait (connecting, reading, writing, the heartbeats of a live stream, the
 // pauses between tries) looks at the cancel flag of vask_SetCancel at least every
 // 100 ms; a cancelled call fails with code 16.
+//
+// The client comes in two editions with a state of their own each: the current one,
+// and the older, smaller one of the Vorn display (vask_SelectEdition), which speaks
+// the same protocol with lower limits, fewer formats and plainer failures.
 #pragma once
 
 #include <atomic>
@@ -36,6 +40,23 @@ inline constexpr uint32_t VASK_MSGBUF_LEN = 362516;
 inline constexpr int32_t VASK_DATA_AREA = 32768;
 // Socket buffer size that replaces a request's size of 0 or less.
 inline constexpr int VASK_DEFAULT_BUFSIZ = 16384;
+
+// The limits of the older edition: its receive limit, its packets' data area and
+// the data bytes of its gen1 and raw packets.
+inline constexpr uint32_t VASK_OLDER_MSGBUF_LEN = 345872;
+inline constexpr int32_t VASK_OLDER_DATA_AREA = 4096;
+inline constexpr int32_t VASK_OLDER_MAXDAT = 1024;
+
+// What the older edition's Vask_Connect2 returns for each failure (the current
+// edition returns -1 for all of them).
+enum : int {
+    VASK_CONNECT_FAILED = -1,    // no host name, a failed exchange, a time-out of 0
+    VASK_CONNECT_RESOLVE = -2,   // the host name does not resolve (code 17)
+    VASK_CONNECT_SERVICE = -3,   // the service name is unknown
+    VASK_CONNECT_PORT = -4,      // port 0 or less
+    VASK_CONNECT_SOCKET = -5,    // no socket could be made
+    VASK_CONNECT_REFUSED = -6,   // the connection failed
+};
 
 // Codes of vask_errno.  4 to 8 are the server's, sent after a BREAK.
 enum : int32_t {
@@ -234,6 +255,11 @@ double vask_dtime(const VaskTime* pair);
 //   maxAttempts above 0 bounds the number of attempts.
 // A request that cannot be encoded fails before any connection (codes 1, 2, 10);
 // a host that does not resolve fails with 17.
+// The older edition keeps the caller's time-out (no socket is made while it is 0 or
+// less), pauses (n mod 4) times that many milliseconds, looks a service name up in
+// the services database, gives up on a failed connect at once and tells its
+// failures apart (VASK_CONNECT_RESOLVE ... VASK_CONNECT_REFUSED); callers take any
+// negative result as failure.
 SOCKET Vask_Connect2(const char* host, const char* service, int port, const char* protocol,
                      VaskRequest* request, VaskConfig* config, int retry, int32_t spare, int maxAttempts = 0);
 
@@ -288,7 +314,26 @@ int vask_DecodeWav(const VaskConfig* config, VaskPacket* packet, const uint8_t* 
 int vask_Decompress(const VaskConfig* config, VaskPacket* packet);
 
 // ---------------------------------------------------------------------------------
-// Seams.
+// Editions.
+// ---------------------------------------------------------------------------------
+
+enum VaskEditionId { VASK_EDITION_CURRENT, VASK_EDITION_OLDER };
+
+// Makes the edition's state the one every function of the client uses from now on.
+// Each edition keeps its own error code, buffers and seams.  A program chooses once,
+// before it connects; the current edition is the default.
+void vask_SelectEdition(VaskEditionId edition);
+VaskEditionId vask_Edition();
+
+// Waits until data can be read from the socket, or its peer has closed it: 1 then;
+// 0 when seconds have passed, the wait was cancelled (vask_SetCancel) or the socket
+// failed.  It looks at the cancel flag every 100 ms.  The reads of the client wait
+// this way; the older edition, whose cancel flag is the Vorn display's run flag, for
+// 60 seconds a chunk.
+int WaitForSocketData(SOCKET sd, int seconds);
+
+// ---------------------------------------------------------------------------------
+// Seams.  Each sets the seam of the selected edition.
 // ---------------------------------------------------------------------------------
 
 // Every wait of the client ends, failing with code 16, once *flag holds stopValue.
@@ -302,5 +347,10 @@ using VaskPauseFn = bool (*)(int ms);
 void vask_SetPause(VaskPauseFn pause);
 
 // The waits of vask_Read and vask_Write for one chunk, in milliseconds (by default
-// 120,000 and 30,000); 0 or less restores the default.
+// 120,000 and 30,000, in the older edition 60,000 both); 0 or less restores the
+// default.
 void vask_SetTimeouts(int readMs, int writeMs);
+
+// The clock the waits measure their time-outs with: milliseconds of a steady clock.
+// NULL restores the system's.
+void vask_SetClock(int64_t (*clock)());

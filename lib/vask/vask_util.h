@@ -4,6 +4,7 @@
 // the Ovu record library both rest on them.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,7 @@ void util_logsink(UtilLogSink sink);
 // Formats a message printf-style and hands it to the sink.  Without a sink it returns
 // at once, formatting nothing.
 void util_log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void util_vlog(int level, const char* format, va_list args);
 
 // The host's byte-order word: the bytes 0x76 0x54 0x32 0x10 read back as one native
 // word, so 0x10325476 on a little-endian host and 0x76543210 on a big-endian one.

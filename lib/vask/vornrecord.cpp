@@ -4,27 +4,10 @@
 
 namespace {
 
-// An 8-character field: the name NUL-padded, without a terminator when it fills it.
-void copyName(char (&out)[VASK_NAMELEN], const char* name)
+void copyName(char (&to)[VASK_NAMELEN + 1], const char (&from)[VASK_NAMELEN + 1])
 {
-    std::memset(out, 0, VASK_NAMELEN);
-    std::memcpy(out, name, strnlen(name, VASK_NAMELEN));
-}
-
-// The packet's samples, already in host order, as 32-bit integers: the data area is
-// copied rather than read through another type.
-void takeSamples(const VaskPacket* packet, int32_t wrdsiz, VornPacketRecord* record)
-{
-    const int32_t n = record->nsamp;
-    if (wrdsiz == 4) {
-        std::memcpy(record->samples, packet->data, static_cast<std::size_t>(n) * 4);
-        return;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        int16_t sample;
-        std::memcpy(&sample, packet->data + 2 * i, 2);
-        record->samples[i] = sample;
-    }
+    std::memcpy(to, from, VASK_NAMELEN);
+    to[VASK_NAMELEN] = '\0';
 }
 
 }  // namespace
@@ -33,19 +16,17 @@ int MakeVornRecord(const VaskConfig* config, const VaskPacket* packet, VornPacke
 {
     if (packet->format != VASK_GEN1)
         return -1;
-    const VaskGen1Header& gen1 = packet->gen1;
-    if (gen1.sta < 0 || gen1.sta >= config->nsta || gen1.sta >= VASK_MAXSTA)
+    const VaskGen1Header& h = packet->gen1;
+    if (h.sta < 0 || h.sta >= config->nsta || h.sta >= VASK_MAXSTA)
         return -1;
-    const VaskStaCnf& sta = config->sta[gen1.sta];
-    if (gen1.chn < 0 || gen1.chn >= sta.nchn || gen1.chn >= VASK_MAXCHN)
+    const VaskStaCnf& sta = config->sta[h.sta];
+    if (h.chn < 0 || h.chn >= sta.nchn || h.chn >= VASK_MAXCHN)
         return -1;
-    const VaskChnCnf& chn = sta.chn[gen1.chn];
-    if (chn.wrdsiz != 2 && chn.wrdsiz != 4)
+    const VaskChnCnf& chn = sta.chn[h.chn];
+    const int32_t wrdsiz = chn.wrdsiz;
+    if (wrdsiz != 2 && wrdsiz != 4)
         return -1;
-    // The decoder leaves nsamp samples of the word size in the data area; never
-    // more than the record holds or than the area carries.
-    if (gen1.nsamp < 0 || gen1.nsamp > VORN_RECORD_MAXSAMP ||
-        static_cast<int64_t>(gen1.nsamp) * chn.wrdsiz > static_cast<int64_t>(sizeof packet->data))
+    if (h.comp != 0 || h.nsamp < 0 || h.nbyte < 0 || h.nbyte > VASK_DATA_AREA || h.nsamp > h.nbyte / wrdsiz)
         return -1;
 
     copyName(record->sta, sta.name);
@@ -60,12 +41,21 @@ int MakeVornRecord(const VaskConfig* config, const VaskPacket* packet, VornPacke
     record->calper = chn.calper;
     record->vang = chn.vang;
     record->hang = chn.hang;
-    record->tofs = gen1.tofs;
-    record->flag = gen1.flag;
-    record->nsamp = gen1.nsamp;
-    // Double precision from the interval as decoded: a day-long row must not drift.
-    record->tlast = gen1.tofs + static_cast<double>(gen1.nsamp - 1) * static_cast<double>(chn.sint);
-    record->wrdsiz = chn.wrdsiz;
-    takeSamples(packet, chn.wrdsiz, record);
+    record->tofs = h.tofs;
+    record->tlast = h.tofs + (h.nsamp - 1) * static_cast<double>(chn.sint);
+    record->flag = h.flag;
+    record->nsamp = h.nsamp;
+    record->wrdsiz = wrdsiz;
+    if (wrdsiz == 4) {
+        // The data area is aligned for 8 bytes and holds the samples in host order.
+        record->samples = reinterpret_cast<const int32_t*>(packet->data);
+        return 0;
+    }
+    for (int32_t i = 0; i < h.nsamp; ++i) {
+        int16_t sample;
+        std::memcpy(&sample, packet->data + 2 * i, sizeof sample);
+        record->area[i] = sample;
+    }
+    record->samples = record->area;
     return 0;
 }

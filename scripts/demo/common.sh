@@ -32,6 +32,29 @@ ini_default() {
   [ -n "$("$build/tests/tools/iniset" --get "$1" "$2" "$3")" ] || ini "$@"
 }
 
+# ini_channel FILE STA CHAN RATE [LCODE]: adds a selected channel to the station list
+# of a display's settings file, with the station when it is new, and with a location
+# code when one is given (also an empty one).
+ini_channel() {
+  local file=$1 sta=$2 chan=$3 rate=$4 count i n
+  count=$("$build/tests/tools/iniset" --get "$file" -STATIONS- N)
+  count=${count:-0}
+  for ((i = 0; i < count; i++)); do
+    [ "$("$build/tests/tools/iniset" --get "$file" -STATIONS- "STATION$i")" = "$sta" ] && break
+  done
+  if [ "$i" -eq "$count" ]; then
+    ini "$file" -STATIONS- "STATION$count" "$sta"
+    ini "$file" -STATIONS- N "$((count + 1))"
+  fi
+  n=$("$build/tests/tools/iniset" --get "$file" "$sta" N)
+  n=${n:-0}
+  ini "$file" "$sta" "CH$n" "$chan"
+  ini "$file" "$sta" "CH$n.SpS" "$rate.0000"
+  [ $# -ge 5 ] && ini "$file" "$sta" "CH$n.LCODE" "$5"
+  ini "$file" "$sta" "CH$n.Selected" 1
+  ini "$file" "$sta" N "$((n + 1))"
+}
+
 # tap_settings FILE: points a tap's settings file at the test server started last:
 # SERVER, PORT and an entry of the server history change, every other key stays as
 # the user left it.  A first run also gets a folder and a time window over the last

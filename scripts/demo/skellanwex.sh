@@ -10,23 +10,11 @@ settings="$demo/SKELLANWEX.INI"
 ini "$settings" -CONFIG- SERVER 127.0.0.1
 ini "$settings" -CONFIG- PORT "$server_port"
 if [ -z "$("$build/tests/tools/iniset" --get "$settings" -STATIONS- N)" ]; then
-  stations=()
   while read -r sta chan loc rate; do
     case "$sta" in '#'* | '') continue ;; esac
     [ "$loc" = "--" ] && loc=""
-    if [[ ! " ${stations[*]-} " == *" $sta "* ]]; then
-      ini "$settings" -STATIONS- "STATION${#stations[@]}" "$sta"
-      stations+=("$sta")
-    fi
-    n=$("$build/tests/tools/iniset" --get "$settings" "$sta" N)
-    n=${n:-0}
-    ini "$settings" "$sta" "CH$n" "$chan"
-    ini "$settings" "$sta" "CH$n.SpS" "$rate.0000"
-    ini "$settings" "$sta" "CH$n.LCODE" "$loc"
-    ini "$settings" "$sta" "CH$n.Selected" 1
-    ini "$settings" "$sta" N "$((n + 1))"
+    ini_channel "$settings" "$sta" "$chan" "$rate" "$loc"
   done <"$root/tests/data/wexserver/stations.txt"
-  ini "$settings" -STATIONS- N "${#stations[@]}"
 fi
 
 echo "The suite is built in $build."

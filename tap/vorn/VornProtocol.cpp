@@ -296,9 +296,7 @@ bool VornFetchThread::Receive(FetchSteps& steps)
 std::string VornFetchThread::ProgressText() const
 {
     char time[UTIL_DTTOSTR_BUFLEN];
-    const std::string station(VornName(m_record->sta));
-    const std::string channel(VornName(m_record->chan));
-    std::string text = station + ":" + channel + " " + utilDttostr(m_record->tlast, 0, time);
+    std::string text = std::string(m_record->sta) + ":" + m_record->chan + " " + utilDttostr(m_record->tlast, 0, time);
     if (m_refusedPackets > 0)
         text += ", " + std::to_string(m_refusedPackets) + " unusable packets skipped";
     return text;

@@ -25,39 +25,41 @@ int FieldAt(std::size_t offset)
     return kVornSpoolSamples;
 }
 
-// The fixed fields in table order, each copied to or from the head as it is in memory.
+// The fixed fields in table order, each copied to or from the head as it is in memory;
+// a name is its first 8 characters.
 template <typename Head, typename Record, typename Copy>
 void EachField(Head* head, Record& r, Copy copy)
 {
     std::size_t at = 0;
-    auto field = [&](auto& value) {
-        copy(head + at, &value, sizeof value);
-        at += sizeof value;
+    auto field = [&](auto* value, std::size_t size) {
+        copy(head + at, value, size);
+        at += size;
     };
-    field(r.sta);
-    field(r.lat);
-    field(r.lon);
-    field(r.elev);
-    field(r.depth);
-    field(r.chan);
-    field(r.instype);
-    field(r.sint);
-    field(r.calib);
-    field(r.calper);
-    field(r.vang);
-    field(r.hang);
-    field(r.tofs);
-    field(r.tlast);
-    field(r.flag);
-    field(r.nsamp);
-    field(r.wrdsiz);
+    auto number = [&](auto& value) { field(&value, sizeof value); };
+    field(r.sta, VASK_NAMELEN);
+    number(r.lat);
+    number(r.lon);
+    number(r.elev);
+    number(r.depth);
+    field(r.chan, VASK_NAMELEN);
+    field(r.instype, VASK_NAMELEN);
+    number(r.sint);
+    number(r.calib);
+    number(r.calper);
+    number(r.vang);
+    number(r.hang);
+    number(r.tofs);
+    number(r.tlast);
+    number(r.flag);
+    number(r.nsamp);
+    number(r.wrdsiz);
 }
 
 } // namespace
 
 int WriteVornRecord(int fd, const VornPacketRecord& record)
 {
-    if (record.nsamp < 0 || record.nsamp > VORN_RECORD_MAXSAMP)
+    if (record.nsamp < 0 || record.nsamp > kVornSpoolMaxSamples)
         return kVornSpoolSamples;
     unsigned char head[kVornSpoolHeadBytes];
     EachField(head, record, [](unsigned char* at, const void* value, std::size_t n) { std::memcpy(at, value, n); });
@@ -80,14 +82,18 @@ int ReadVornRecord(CPacketFileReader& reader, VornPacketRecord& record)
     if (!read || got < sizeof head)
         return FieldAt(got);
     EachField(head, record, [](const unsigned char* at, void* value, std::size_t n) { std::memcpy(value, at, n); });
+    record.sta[VASK_NAMELEN] = '\0';
+    record.chan[VASK_NAMELEN] = '\0';
+    record.instype[VASK_NAMELEN] = '\0';
 
     if (record.nsamp < 0)
         return FieldAt(80);
-    if (record.nsamp > VORN_RECORD_MAXSAMP)
+    if (record.nsamp > kVornSpoolMaxSamples)
         return kVornSpoolSamples;
     const std::size_t sampleBytes = 4 * static_cast<std::size_t>(record.nsamp);
-    if (!reader.Read(record.samples, sampleBytes, &got) || got != sampleBytes)
+    if (!reader.Read(record.area, sampleBytes, &got) || got != sampleBytes)
         return kVornSpoolSamples;
+    record.samples = record.area;
     return 0;
 }
 
@@ -104,8 +110,8 @@ int64_t CVornSpoolForm::ReadPacket(CPacketFileReader& reader, SpoolPacket& packe
     if (result != 0)
         return kSpoolReadError;
     const VornPacketRecord& r = *m_record;
-    packet.station = VornName(r.sta);
-    packet.channel = VornName(r.chan);
+    packet.station = r.sta;
+    packet.channel = r.chan;
     packet.location = {};
     packet.firstTime = r.tofs;
     packet.lastTime = r.tlast;
@@ -113,7 +119,7 @@ int64_t CVornSpoolForm::ReadPacket(CPacketFileReader& reader, SpoolPacket& packe
     packet.sampleCount = r.nsamp;
     packet.sampleSize = r.wrdsiz;
     packet.startsSegment = r.flag != 0;
-    packet.instype = VornName(r.instype);
+    packet.instype = r.instype;
     packet.calib = r.calib;
     packet.calper = r.calper;
     // Rows and sample files are named by calendar time, which starts in 1970.

@@ -22,19 +22,24 @@
 #include <memory>
 
 inline constexpr int kVornSpoolHeadBytes = 88;
+// Samples a spooled record holds at most: as many 4-byte samples as a packet's data
+// area.
+inline constexpr int32_t kVornSpoolMaxSamples = VASK_DATA_AREA / 4;
 // The result of ReadVornRecord at the end of the file.
 inline constexpr int kVornSpoolEnd = -1000;
 // The result that names the samples (the field after wrdsiz, the seventeenth).
 inline constexpr int kVornSpoolSamples = -18;
 
-// Appends the record to the spool file.  0, or the negative number of the field whose
-// write failed: -1 for sta ... -17 for wrdsiz, -18 for the samples.
+// Appends the record to the spool file, each name as its first 8 characters.  0, or
+// the negative number of the field whose write failed: -1 for sta ... -17 for wrdsiz,
+// -18 for the samples (also for a sample count the file does not take).
 int WriteVornRecord(int fd, const VornPacketRecord& record);
 
-// Reads the next record.  0; kVornSpoolEnd when the file ends before it;
-// kVornSpoolSamples for a record of more than VORN_RECORD_MAXSAMP samples (refused
-// before its samples are read) or whose samples are cut short; the negative number of
-// the field that could not be read whole, or of the sample count when it is negative.
+// Reads the next record; its samples go into the record's own area.  0;
+// kVornSpoolEnd when the file ends before it; kVornSpoolSamples for a record of more
+// than kVornSpoolMaxSamples samples (refused before its samples are read) or whose
+// samples are cut short; the negative number of the field that could not be read
+// whole, or of the sample count when it is negative.
 int ReadVornRecord(CPacketFileReader& reader, VornPacketRecord& record);
 
 // The records as the decoding pass reads them: a packet continues a row when it is not

@@ -4,6 +4,7 @@
 #include "display/model/WexAcquisition.h"
 #include "wex/wex.h"
 
+#include "DisplayTestSupport.h"
 #include "support/big_endian.h"
 #include "support/peer_sockets.h"
 #include "wexserver.h"
@@ -63,37 +64,10 @@ WexServerConfig ServerOfOtherStreams()
     return config;
 }
 
-// Stands in for the frame: records the end of the run.
-class RecordingUi : public AcquisitionUi {
+// One run over the channels of kStreams.
+class AcquisitionRig : public AcquisitionRunRig<CWexAcquisition, WexAcquisitionOptions> {
 public:
-    void PostAcquisitionEnded() override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_ended;
-        m_changed.notify_all();
-    }
-    bool WaitEnded(milliseconds timeout)
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, timeout, [this] { return m_ended > 0; });
-    }
-    int Ended()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_ended;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_ended = 0;
-};
-
-// One run: the channels of kStreams, the run flag, the acquisition.
-class AcquisitionRig {
-public:
-    explicit AcquisitionRig(WexAcquisitionOptions options = {})
-        : acquisition(runFlag, std::move(options))
+    explicit AcquisitionRig(WexAcquisitionOptions options = {}) : AcquisitionRunRig(std::move(options))
     {
         for (const WexServerStream& s : kStreams)
             traces.AddTraceChannel(s.sta, s.chan, s.loc, s.rate);
@@ -101,46 +75,8 @@ public:
 
     void Start(int port, DisplayClock clock = WholeNow, int bufferedTime = 300)
     {
-        AcquisitionJob job;
-        job.server = "127.0.0.1";
-        job.port = port;
-        job.bufferedTime = bufferedTime;
-        job.clock = std::move(clock);
-        runFlag = 1;
-        ASSERT_TRUE(acquisition.Start(traces, job, ui));
+        AcquisitionRunRig::Start(port, std::move(clock), bufferedTime);
     }
-
-    // Clears the run flag as Stop does; the seconds until the thread posted its end.
-    double Stop()
-    {
-        const auto stopped = Clock::now();
-        runFlag = 0;
-        acquisition.WakeForStop();
-        ui.WaitEnded(milliseconds(40000));
-        const double seconds = std::chrono::duration<double>(Clock::now() - stopped).count();
-        acquisition.Join();
-        return seconds;
-    }
-
-    // True once every channel holds a packet; gives up after the timeout.
-    bool WaitForPackets(milliseconds timeout)
-    {
-        for (const auto until = Clock::now() + timeout; Clock::now() < until;
-             std::this_thread::sleep_for(milliseconds(20))) {
-            std::lock_guard<std::mutex> lock(traces.DataLock());
-            bool all = true;
-            for (const auto& channel : traces.Channels())
-                all = all && !channel->Packets().empty();
-            if (all)
-                return true;
-        }
-        return false;
-    }
-
-    std::atomic<int> runFlag{0};
-    CTraceData traces;
-    RecordingUi ui;
-    CWexAcquisition acquisition;
 };
 
 struct StreamRequest {

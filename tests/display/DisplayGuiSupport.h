@@ -46,9 +46,10 @@ class DisplayRig {
 public:
     explicit DisplayRig(const DisplayEdition& edition = kWexEdition)
         : settings(edition.defaults)
-        , context{edition, folder.file("SKELLANWEX.INI"), settings, stationList, runFlag, [this] { return now; }, {}}
+        , context{edition, folder.file(std::string(edition.iniPath).substr(2)), settings, stationList, runFlag,
+                  [this] { return now; }, {}}
     {
-        InitDisplayResources();
+        InitDisplayResources(edition);
     }
 
     // Runs use the recording acquisition.

@@ -1,12 +1,22 @@
-// Builders shared by the display's tests: packets and channels with known samples.
+// Builders shared by the display's tests: packets and channels with known samples,
+// a stand-in for the frame that records the end of a run, and a run of a real
+// acquisition thread.
 #pragma once
 
+#include "display/model/Acquisition.h"
 #include "display/model/TraceChannel.h"
 #include "display/model/TraceData.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A packet of the samples, the first at start, one every interval seconds.
@@ -37,3 +47,81 @@ inline std::unique_ptr<CTraceChannel> MakeTestChannel(const CBandRect& trace, st
     channel->rangeMax = rangeMax;
     return channel;
 }
+
+// Stands in for the frame: records the end of the run.
+class RecordingUi : public AcquisitionUi {
+public:
+    void PostAcquisitionEnded() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_ended;
+        m_changed.notify_all();
+    }
+    bool WaitEnded(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, timeout, [this] { return m_ended > 0; });
+    }
+    int Ended()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_ended;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_ended = 0;
+};
+
+
+// One run of an acquisition thread against a test server on loopback: the run flag,
+// the traces, the frame's stand-in.
+template <class Acquisition, class Options>
+class AcquisitionRunRig {
+public:
+    explicit AcquisitionRunRig(Options options) : acquisition(runFlag, std::move(options)) {}
+
+    void Start(int port, DisplayClock clock, int bufferedTime)
+    {
+        AcquisitionJob job;
+        job.server = "127.0.0.1";
+        job.port = port;
+        job.bufferedTime = bufferedTime;
+        job.clock = std::move(clock);
+        runFlag = 1;
+        ASSERT_TRUE(acquisition.Start(traces, job, ui));
+    }
+
+    // Clears the run flag as Stop does; the seconds until the thread posted its end.
+    double Stop()
+    {
+        const auto stopped = std::chrono::steady_clock::now();
+        runFlag = 0;
+        acquisition.WakeForStop();
+        ui.WaitEnded(std::chrono::milliseconds(40000));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+        acquisition.Join();
+        return seconds;
+    }
+
+    // True once every channel holds a packet; gives up after the timeout.
+    bool WaitForPackets(std::chrono::milliseconds timeout)
+    {
+        for (const auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;
+             std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+            std::lock_guard<std::mutex> lock(traces.DataLock());
+            bool all = true;
+            for (const auto& channel : traces.Channels())
+                all = all && !channel->Packets().empty();
+            if (all)
+                return true;
+        }
+        return false;
+    }
+
+    std::atomic<int> runFlag{0};
+    CTraceData traces;
+    RecordingUi ui;
+    Acquisition acquisition;
+};

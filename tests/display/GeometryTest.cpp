@@ -162,6 +162,8 @@ TEST(GapBoxes, PartsOfTheWindowWithoutData)
         {"following packets leave no gap", {{0, 10}, {10, 10}}, {{124, 704}}},
         {"a packet after D1: the box ends at the trace's edge", {{1000, 10}}, {{104, 704}}},
         {"a packet the cursor has passed is skipped", {{0, 100}, {5, 10}, {100, 500}}, {}},
+        {"a packet that starts a moment early leaves no gap after it", {{0, 10}, {9.999999, 10}, {20, 10}},
+         {{134, 704}}},
     };
     for (const auto& c : cases) {
         auto channel = Channel();

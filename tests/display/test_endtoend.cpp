@@ -3,7 +3,7 @@
 #include "display/MainFrame.h"
 #include "display/TraceWnd.h"
 
-#include "DisplayGuiSupport.h"
+#include "FrameTestSupport.h"
 #include "support/big_endian.h"
 #include "support/peer_sockets.h"
 #include "wexserver.h"
@@ -34,74 +34,17 @@ WexServerConfig LiveServer()
     return config;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public LiveFrameTest {
 protected:
+    EndToEnd() : LiveFrameTest(kWexEdition) {}
+
     void SetUp() override
     {
         for (const WexServerStream& s : kStreams)
             rig.stationList.MergeChannel(s.sta, s.chan, s.loc, s.rate, 1);
-        rig.settings.server = "127.0.0.1";
         rig.settings.bufferedTime = 600;
-        rig.now = static_cast<double>(std::time(nullptr));
-        rig.context.clock = [] { return static_cast<double>(std::time(nullptr)); };
-        frame = std::make_unique<MainFrame>(rig.context);
-        frame->resize(1000, 700);
-        frame->show();
-        QApplication::processEvents();
+        LiveFrameTest::SetUp();
     }
-
-    void TearDown() override
-    {
-        if (frame->ToolBarId() == 134)
-            StopSeconds();
-    }
-
-    // Processes events until the condition holds; false after the timeout.
-    template <class Condition>
-    bool WaitFor(Condition condition, int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
-
-    // True once every channel has data in the last half of the window the next
-    // refresh shows (the buffered hour arrives first, oldest first).
-    bool EveryChannelHasRecentData()
-    {
-        const double recent = rig.context.clock() - rig.settings.delay - rig.settings.displayedTime / 2;
-        CTraceData& data = frame->TraceWnd()->Data();
-        std::lock_guard<std::mutex> lock(data.DataLock());
-        for (const auto& channel : data.Channels())
-            if (channel->Packets().empty() || channel->Packets().back()->endTime < recent)
-                return false;
-        return true;
-    }
-
-    // Presses Stop; the seconds until command 556 has brought the stopped toolbar back.
-    double StopSeconds()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        frame->OnCommand(32775);
-        WaitFor([this] { return frame->ToolBarId() == 128; }, 40000);
-        return timer.elapsed() / 1000.0;
-    }
-
-    void RunAgainst(int port)
-    {
-        rig.settings.port = port;
-        frame->OnCommand(32771);
-        ASSERT_EQ(frame->ToolBarId(), 134);
-    }
-
-    DisplayRig rig;
-    std::unique_ptr<MainFrame> frame;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "display/SelectChan.h"
 #include "display/SettingsPages.h"
 
-#include "DisplayGuiSupport.h"
+#include "FrameTestSupport.h"
 #include "support/FakeUiServices.h"
 #include "support/peer_sockets.h"
 #include "wexserver.h"
@@ -17,8 +17,6 @@
 
 namespace {
 
-enum Page { kChannels = 0, kNetwork = 1, kDisplay = 2 };
-
 class SettingsSheet : public ::testing::Test {
 protected:
     void SetUp() override
@@ -27,13 +25,7 @@ protected:
         rig.stationList.MergeChannel("ABC", "BHZ", "00", 20, 1);
         rig.stationList.MergeChannel("ABC", "BHN", "00", 0, 0);
         rig.stationList.MergeChannel("DEF", "LHZ", "  ", 0.1, 0);
-        sheet = std::make_unique<CPropertySheet>(QStringLiteral("Set All Parameters"));
-        sheet->AddPage(channels = new CSelectChan(rig.context));
-        sheet->AddPage(new CNetworkPage(rig.context));
-        sheet->AddPage(new CDisplayParamDlg(rig.context));
-        sheet->SetActivePage(kChannels);
-        sheet->resize(640, 400);
-        sheet->show();
+        sheet = ShowSettingsSheet(rig.context, channels);
     }
 
     QLineEdit* Edit(int id) { return sheet->findChild<QLineEdit*>(QString::number(id)); }

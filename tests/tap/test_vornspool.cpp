@@ -48,7 +48,8 @@ std::unique_ptr<VornPacketRecord> Record(const char* sta, const char* chan, doub
     r->nsamp = count;
     r->wrdsiz = 4;
     for (int i = 0; i < count; ++i)
-        r->samples[i] = first + i;
+        r->area[i] = first + i;
+    r->samples = r->area;
     return r;
 }
 
@@ -167,14 +168,15 @@ TEST(VornSpool, RecordIsItsFieldsLittleEndianThenItsSamples)
     // Read back field for field.
     spool.Write(*Record("XY", "HHE", kStart + 1, 2));
     spool.Rewind();
-    VornPacketRecord back;
-    ASSERT_EQ(ReadVornRecord(spool.reader, back), 0);
-    EXPECT_EQ(std::memcmp(&back, record.get(), offsetof(VornPacketRecord, samples)), 0);
-    EXPECT_EQ(std::vector<int32_t>(back.samples, back.samples + 3), Ramp(-1, 3));
-    ASSERT_EQ(ReadVornRecord(spool.reader, back), 0);
-    EXPECT_EQ(VornName(back.sta), "XY");
-    EXPECT_EQ(back.nsamp, 2);
-    EXPECT_EQ(ReadVornRecord(spool.reader, back), kVornSpoolEnd);
+    auto back = std::make_unique<VornPacketRecord>(); // zeroed, padding too
+    ASSERT_EQ(ReadVornRecord(spool.reader, *back), 0);
+    EXPECT_EQ(std::memcmp(back.get(), record.get(), offsetof(VornPacketRecord, samples)), 0);
+    EXPECT_EQ(back->samples, back->area);
+    EXPECT_EQ(std::vector<int32_t>(back->samples, back->samples + 3), Ramp(-1, 3));
+    ASSERT_EQ(ReadVornRecord(spool.reader, *back), 0);
+    EXPECT_STREQ(back->sta, "XY");
+    EXPECT_EQ(back->nsamp, 2);
+    EXPECT_EQ(ReadVornRecord(spool.reader, *back), kVornSpoolEnd);
 }
 
 TEST(VornSpool, AFailedWriteNamesItsField)
@@ -207,7 +209,7 @@ TEST(VornSpool, ReadFailuresAreNotTheEndOfTheFile)
         {"cut in tofs", 64, 3, -13},
         {"cut in the samples", 88 + 8, 3, kVornSpoolSamples},
         {"negative count", 88 + 12, -3, -16},
-        {"8193 samples, refused before reading them", 88, VORN_RECORD_MAXSAMP + 1, kVornSpoolSamples},
+        {"8193 samples, refused before reading them", 88, kVornSpoolMaxSamples + 1, kVornSpoolSamples},
     };
     for (const auto& c : cases) {
         SpoolFile spool;
@@ -218,8 +220,8 @@ TEST(VornSpool, ReadFailuresAreNotTheEndOfTheFile)
             std::memcpy(bytes.data() + 80, &c.nsamp, 4);
         writeFileContents(spool.dir.file("spool"), bytes);
         spool.Rewind();
-        VornPacketRecord back;
-        EXPECT_EQ(ReadVornRecord(spool.reader, back), c.result) << c.name;
+        auto back = std::make_unique<VornPacketRecord>();
+        EXPECT_EQ(ReadVornRecord(spool.reader, *back), c.result) << c.name;
     }
 }
 
@@ -372,7 +374,7 @@ TEST(VornRows, AnOversizedRecordFailsThePass)
     std::memset(head, 0, sizeof head);
     std::memcpy(head, "ABC", 3);
     std::memcpy(head + 24, "BHZ", 3);
-    const int32_t count = VORN_RECORD_MAXSAMP + 1;
+    const int32_t count = kVornSpoolMaxSamples + 1;
     std::memcpy(head + 80, &count, 4);
     ASSERT_TRUE(WriteAll(rig.spool.fd.Get(), head, sizeof head));
     EXPECT_EQ(WriteVornRecord(rig.spool.fd.Get(), *big), 0);

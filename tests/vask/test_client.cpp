@@ -2,6 +2,7 @@
 // connection, confirmation, refusals, every packet format, the end of the data,
 // heartbeats, faults, the pauses between tries and stopping from another thread.
 #include "vask_fixture.h"
+#include "client_support.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,63 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kBegin = 1700000000.0;  // the server's data: one minute from here
-constexpr uint32_t kBig = VASK_BIG_ENDIAN;
-constexpr uint32_t kLittle = VASK_LITTLE_ENDIAN;
-
-VornServerConfig baseConfig()
-{
-    VornServerConfig cfg;
-    cfg.stations = {
-        {"STA1", 45.5, 7.25, 300, 0, {{"BHZ", 100, 4, kBig}, {"BHN", 40, 2, kLittle}}},
-        {"STA2", -12.5, 130.0, 50, 10, {{"HHZ", 80, 4, kLittle}, {"SHZ", 20, 2, kBig}}},
-    };
-    cfg.dataBegin = kBegin;
-    cfg.dataEnd = kBegin + 60.0;
-    cfg.heartbeatMs = 50;
-    cfg.idleTimeoutMs = 60000;
-    cfg.lifeMs = 120000;
-    return cfg;
-}
-
-double now()
-{
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-// The pauses the client asked for, and a cancel that ends the cycle after a number
-// of them.
-std::vector<int>& pauses()
-{
-    static std::vector<int> p;
-    return p;
-}
-std::atomic<int> g_stop{0};
-size_t g_stopAfterPauses = 0;
-
-bool recordPause(int ms)
-{
-    pauses().push_back(ms);
-    if (pauses().size() >= g_stopAfterPauses)
-        g_stop = 1;
-    return true;
-}
-
 // Sets a flag after a while, from its own thread.
-class LateStop {
+class LateStop : public LateSet {
 public:
-    explicit LateStop(std::atomic<int>& flag, int ms = 200)
-        : thread_([&flag, ms] {
-              std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-              flag = 1;
-          })
-    {
-    }
-    ~LateStop() { thread_.join(); }
-
-private:
-    std::thread thread_;
+    explicit LateStop(std::atomic<int>& flag, int ms = 200) : LateSet(flag, 1, ms) {}
 };
 
 class Client : public VaskTest {
@@ -379,9 +327,7 @@ TEST_F(Client, FaultsInTheStream)
 
 TEST_F(Client, LiveStreamWithHeartbeats)
 {
-    VornServerConfig cfg = baseConfig();
-    cfg.live = true;
-    cfg.dataBegin = now() - 10;
+    const VornServerConfig cfg = liveConfig();
     serve(cfg);
     const double begin = std::floor(now()) - 2;
     ask({{"STA1", "BHZ"}, {"STA2", "SHZ"}}, begin, VASK_OPEN_END);
@@ -524,7 +470,7 @@ TEST(VornServer, StopsByItselfAndReadsItsFiles)
     ASSERT_EQ(stations.size(), 3u);
     EXPECT_EQ(stations[1].name, "DEMO2");
     EXPECT_EQ(stations[1].channels[2].rate, 80);
-    EXPECT_EQ(stations[1].channels[2].order, kLittle);
+    EXPECT_EQ(stations[1].channels[2].order, VASK_LITTLE_ENDIAN);
     EXPECT_EQ(stations[2].channels[0].wrdsiz, 2);
     EXPECT_DOUBLE_EQ(stations[2].lat, 42.0);
     EXPECT_FALSE(vornServerReadStations("/nonexistent/stations.txt", &stations, &error));

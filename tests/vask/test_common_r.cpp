@@ -34,23 +34,6 @@ public:
     int peer = -1;
 };
 
-// A connected pair whose far end neither sends nor reads until the test ends.
-class SilentPeer {
-public:
-    SilentPeer()
-    {
-        ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-        sockSetNonBlocking(fds[0], true);
-    }
-    ~SilentPeer()
-    {
-        ::close(fds[0]);
-        ::close(fds[1]);
-    }
-    int sd() const { return fds[0]; }
-    int fds[2] = {-1, -1};
-};
-
 Bytes message(const Bytes& body)
 {
     Bytes m(4 + body.size());

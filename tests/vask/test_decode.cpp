@@ -28,12 +28,6 @@ VornServerConfig serverConfig(int format)
     return cfg;
 }
 
-void setBe(Bytes& b, size_t offset, uint64_t v, int n)
-{
-    for (int i = 0; i < n; ++i)
-        b[offset + size_t(i)] = uint8_t(v >> (8 * (n - 1 - i)));
-}
-
 class Decode : public VaskTest {
 protected:
     std::unique_ptr<VaskConfig> config = std::make_unique<VaskConfig>();

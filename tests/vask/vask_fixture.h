@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -39,6 +41,32 @@ inline std::unique_ptr<uint8_t[]> exactCopy(const Bytes& b)
     return p;
 }
 
+// Overwrites n bytes of b at offset with the big-endian v.
+inline void setBe(Bytes& b, size_t offset, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b[offset + size_t(i)] = uint8_t(v >> (8 * (n - 1 - i)));
+}
+
+// A connected pair whose far end neither sends nor reads until the test ends.
+class SilentPeer {
+public:
+    SilentPeer()
+    {
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+        sockSetNonBlocking(fds[0], true);
+    }
+    ~SilentPeer()
+    {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+    int sd() const { return fds[0]; }
+    int fds[2] = {-1, -1};
+};
+
 class VaskTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,6 +81,7 @@ protected:
         vask_SetCancel(nullptr);
         vask_SetPause(nullptr);
         vask_SetTimeouts(0, 0);
+        vask_SetClock(nullptr);
     }
     // The number of captured lines that hold text.
     static int logged(const std::string& text)
