@@ -374,6 +374,15 @@ unsigned profileGetString(const char* section, const char* key, const char* def,
     });
 }
 
+unsigned profileKeyCount(const char* section, const char* path)
+{
+    if (section == nullptr)
+        return 0;
+    return withDocument(path, [&](const ProfileDocument& doc) {
+        return static_cast<unsigned>(doc.keyNames(section).size());
+    });
+}
+
 std::string profileReadString(const char* section, const char* key, const char* def,
                               const char* path)
 {

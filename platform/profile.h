@@ -38,6 +38,11 @@ unsigned profileGetInt(const char* section, const char* key, int def, const char
 long long profileGetInt64(const char* section, const char* key, long long def,
                           const char* path);
 
+// The number of keys in the first section of that name (as profileGetString lists
+// them with a NULL key); 0 when the file or the section is missing.  A count the file
+// gives for a list of numbered keys is never more than this.
+unsigned profileKeyCount(const char* section, const char* path);
+
 // The whole value of a key, or def as profileGetString treats it; no length limit.
 std::string profileReadString(const char* section, const char* key, const char* def,
                               const char* path);

@@ -132,7 +132,7 @@ CTapDlg::CTapDlg(const TapTraits& traits, TapProtocol& protocol, std::string ini
 
 CTapDlg::~CTapDlg()
 {
-    m_workerLink->CloseDuringRun(m_run);
+    m_workerLink->StopRun(m_run);
     m_fetchThread.Join();
     m_run.writers.clear();
     RestoreFolder();
@@ -330,7 +330,13 @@ void CTapDlg::customEvent(QEvent* event)
 {
     if (event->type() != CCommandEvent::EventType())
         return QDialog::customEvent(event);
-    if (static_cast<CCommandEvent*>(event)->Command() == ID_FETCH_DONE && !m_workerLink->Closing())
+    // The end of a run that was stopped is not heard.
+    if (static_cast<CCommandEvent*>(event)->Command() != ID_FETCH_DONE || m_workerLink->Closing() || !m_retrieving)
+        return;
+    // The stop question decides what becomes of a run that ends while it is open.
+    if (m_askingStop)
+        m_fetchDonePending = true;
+    else
         OnFetchDone();
 }
 
@@ -349,11 +355,9 @@ void CTapDlg::reject()
 void CTapDlg::OnExit()
 {
     // The worker reads the catalogue and the settings and reports to this window
-    // until it ends; leaving before that would pull them from under it.
-    if (m_retrieving) {
-        uiServices().beep(MB_OK);
+    // until it ends; the window leaves only after it.
+    if (m_retrieving && !StopRetrieval())
         return;
-    }
     WaitCursor wait;
     if (!UpdateTimeEdits())
         return;

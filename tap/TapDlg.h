@@ -6,8 +6,9 @@
 //
 // The worker runs on a thread of its own and reaches the window only through its
 // CTapWorkerLink; its end arrives as posted command 500.  While it runs every
-// control is disabled and the window refuses to close, so nothing the worker reads
-// is changed or freed under it.
+// control but Exit is disabled, so nothing the worker reads is changed under it;
+// Exit, Escape and the close box ask whether to stop it, and the window closes only
+// once the worker has ended.
 //
 // The dialog's sources, by concern: TapDlg.cpp (building the window, the About box,
 // leaving), TapDlgLists.cpp (the station and channel lists), TapDlgTime.cpp (the time
@@ -122,6 +123,10 @@ private:
     void DisableAllControls();
     void StartFetch(const QString& wfdiscPath);
     void OnFetchDone();
+    void EndRun();
+    // Exit during a retrieval: asks whether to stop it and, on Yes, stops it.  true
+    // when no retrieval runs any more.
+    bool StopRetrieval();
     void RestoreFolder();
 
     const TapTraits& m_traits;
@@ -149,4 +154,6 @@ private:
     CFetchThread m_fetchThread;
     bool m_columnsSized = false;
     bool m_retrieving = false;
+    bool m_askingStop = false;      // the stop question is open
+    bool m_fetchDonePending = false; // the run ended while it was open
 };

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <utility>
 
 namespace {
 
@@ -169,6 +171,9 @@ void CTapDlg::StartFetch(const QString& wfdiscPath)
     m_status->show();
     m_progress->setEnabled(true);
     m_progress->show();
+    // Exit stays at hand, to stop a run that takes too long.
+    if (auto* exit = findChild<QPushButton*>(QStringLiteral("2")))
+        exit->setEnabled(true);
     m_retrieving = true;
     m_workerLink->RunStarted();
     m_fetchThread.Start(m_protocol, std::move(job), m_run, *m_workerLink);
@@ -180,14 +185,47 @@ void CTapDlg::OnFetchDone()
     m_fetchThread.Join();
     m_retrieving = false;
     if (m_run.failureFlag == 0) {
+        DisableAllControls();
         CResultsDlg results(m_run.writers, UsableLayout(m_settings.timeFormat), this);
         if (results.exec() == QDialog::Accepted)
             StartViewer(m_settings.wfdiscPath);
     }
+    EndRun();
+}
+
+void CTapDlg::EndRun()
+{
     m_run.writers.clear();
     RestoreFolder();
     EnableAllControls();
     unsetCursor();
+}
+
+bool CTapDlg::StopRetrieval()
+{
+    // The worker waits for the answer to its own box, which this thread shows further
+    // up its stack: waiting for the worker here would never end.
+    if (m_workerLink->WorkerAsks()) {
+        uiServices().beep(MB_OK);
+        return false;
+    }
+    m_askingStop = true;
+    const int answer = uiServices().messageBox(this, QStringLiteral("A retrieval is running. Stop it?"),
+                                               QLatin1String(m_traits.caption), MB_YESNO | MB_ICONQUESTION);
+    m_askingStop = false;
+    const bool ended = std::exchange(m_fetchDonePending, false);
+    if (answer != IDYES) {
+        if (ended)
+            OnFetchDone();
+        return false;
+    }
+    // A run that ended meanwhile is not shown either: the user chose to leave.
+    if (!ended)
+        m_workerLink->StopRun(m_run);
+    m_fetchThread.Join();
+    m_retrieving = false;
+    EndRun();
+    return true;
 }
 
 void CTapDlg::RestoreFolder()

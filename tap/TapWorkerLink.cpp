@@ -18,7 +18,7 @@ CTapWorkerLink::CTapWorkerLink(QDialog* dialog, QLabel* status, QProgressBar* pr
 {
 }
 
-void CTapWorkerLink::CloseDuringRun(CTapRun& run)
+void CTapWorkerLink::StopRun(CTapRun& run)
 {
     if (m_workerDone)
         return;
@@ -28,6 +28,9 @@ void CTapWorkerLink::CloseDuringRun(CTapRun& run)
         QCoreApplication::sendPostedEvents(m_dialog);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // What the worker posted last, its end among it, goes unheard too.
+    QCoreApplication::sendPostedEvents(m_dialog);
+    m_closing = false;
 }
 
 void CTapWorkerLink::Queue(std::function<void()> fn)
@@ -71,8 +74,11 @@ void CTapWorkerLink::ShowError(const std::string& text)
     QMetaObject::invokeMethod(
         m_dialog,
         [this, &text] {
-            if (!m_closing)
-                uiServices().messageBox(m_dialog, QString::fromStdString(text), m_caption, MB_OK | MB_ICONSTOP);
+            if (m_closing)
+                return;
+            m_asking = true;
+            uiServices().messageBox(m_dialog, QString::fromStdString(text), m_caption, MB_OK | MB_ICONSTOP);
+            m_asking = false;
         },
         Qt::BlockingQueuedConnection);
 }
@@ -86,8 +92,10 @@ FetchAnswer CTapWorkerLink::AskAbortRetryIgnore(const std::string& text)
         [this, &text, &answer] {
             if (m_closing)
                 return;
+            m_asking = true;
             const int pressed =
                 uiServices().messageBox(m_dialog, QString::fromStdString(text), m_caption, MB_ABORTRETRYIGNORE);
+            m_asking = false;
             answer = pressed == IDRETRY ? FetchAnswer::Retry : pressed == IDIGNORE ? FetchAnswer::Ignore
                                                                                    : FetchAnswer::Abort;
         },
@@ -97,14 +105,17 @@ FetchAnswer CTapWorkerLink::AskAbortRetryIgnore(const std::string& text)
 
 bool CTapWorkerLink::AskOkCancel(const std::string& text, const std::string& caption)
 {
-    // Cancel is also the answer when the window is going away.
+    // Cancel is also the answer while the run is being stopped.
     bool ok = false;
     QMetaObject::invokeMethod(
         m_dialog,
         [this, &text, &caption, &ok] {
-            if (!m_closing)
-                ok = uiServices().messageBox(m_dialog, QString::fromStdString(text), QString::fromStdString(caption),
-                                             MB_OKCANCEL) == IDOK;
+            if (m_closing)
+                return;
+            m_asking = true;
+            ok = uiServices().messageBox(m_dialog, QString::fromStdString(text), QString::fromStdString(caption),
+                                         MB_OKCANCEL) == IDOK;
+            m_asking = false;
         },
         Qt::BlockingQueuedConnection);
     return ok;

@@ -1,8 +1,8 @@
 // The main dialog's side of a retrieval: the FetchUi the worker thread calls.
 // Progress and status reach the window as queued calls; the error boxes and the
 // questions, which the worker waits for, as blocking queued calls; the end as posted
-// command 500.  Once the dialog is closing nothing reaches it any more and the
-// questions are answered Abort or Cancel.
+// command 500.  While a run is being stopped nothing reaches the dialog any more and
+// the questions are answered Abort or Cancel.
 #pragma once
 
 #include "tap/engine/Fetch.h"
@@ -23,13 +23,17 @@ public:
 
     // A run starts: its worker will post its end.
     void RunStarted() { m_workerDone = false; }
-    // True once a closing dialog no longer hears from the worker.
+    // True while a run is being stopped: the dialog no longer hears from its worker.
     bool Closing() const { return m_closing; }
+    // True while the worker waits for the answer to a box of its own: it cannot be
+    // waited for until that box is closed.
+    bool WorkerAsks() const { return m_asking; }
 
-    // The dialog goes away while a run goes on (only when the program is torn down
-    // otherwise): the run is cancelled and the worker's pending calls are answered
-    // quietly until it has posted its end, so it never waits on a window that is gone.
-    void CloseDuringRun(CTapRun& run);
+    // Stops the run and returns once its worker has ended (within a second): the
+    // run is cancelled, and the worker's pending calls are answered quietly and its
+    // end is dropped, so it never waits on the window and shows nothing more.  The
+    // link then serves the next run.  Not while WorkerAsks().
+    void StopRun(CTapRun& run);
 
     void SetProgress(int percent) override;
     void SetStatusText(const std::string& text) override;
@@ -51,4 +55,5 @@ private:
     QString m_caption;
     std::atomic<bool> m_workerDone{true};
     std::atomic<bool> m_closing{false};
+    bool m_asking = false; // the window's thread only
 };

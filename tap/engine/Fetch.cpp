@@ -2,6 +2,7 @@
 
 #include "platform/tempfile.h"
 #include "tap/engine/FileIo.h"
+#include "tap/engine/OutputFiles.h"
 #include "tap/engine/SpoolDecoder.h"
 #include "tap/engine/TapProtocol.h"
 
@@ -57,6 +58,11 @@ public:
         m_ui.SetStatusText(status);
     }
 
+    void ShowReconnecting(unsigned attempt) override
+    {
+        m_ui.SetStatusText("Reconnecting to " + m_job.server + ", try " + std::to_string(attempt));
+    }
+
 private:
     bool FailWfdiscWrite()
     {
@@ -66,17 +72,25 @@ private:
 
     bool Convert()
     {
+        if (m_run.cancel)
+            return Fail(nullptr);
         if (::lseek(m_spool.Get(), 0, SEEK_SET) != 0)
             return Fail("Temporary file read error");
         CPacketFileReader reader;
         reader.Open(m_spool.Get()); // a failed first read shows up at the first record
 
-        ::unlink(m_job.wfdiscPath.c_str()); // this run's table starts empty
+        // This run's table starts empty; the table now at the path stays until the end.
+        m_output = std::make_unique<OutputFiles>(m_job.wfdiscPath);
+        for (auto& writer : m_run.writers)
+            writer->UseOutputFiles(m_output.get());
+        const std::string& table = m_output->StagedTablePath();
         m_ui.SetStatusText("Decoding data");
         const DecodeOutcome outcome = DecodeSpool(
-            reader, m_session->Form(), m_run.writers, m_job.outputByteOrder, m_job.wfdiscPath, [this](int skipped) {
+            reader, m_session->Form(), m_run.writers, m_job.outputByteOrder, table,
+            [this](int skipped) {
                 m_ui.SetStatusText("Decoding data, " + std::to_string(skipped) + " unusable packets skipped");
-            });
+            },
+            &m_run.cancel);
         switch (outcome.result) {
         case DecodeResult::Done:
             break;
@@ -86,24 +100,50 @@ private:
             return FailWfdiscWrite();
         case DecodeResult::SpoolReadError:
             return Fail("Temporary file read error");
+        case DecodeResult::Stopped:
+            return Fail(nullptr);
         }
 
         m_ui.SetStatusText(outcome.skippedPackets == 0
                                ? std::string("Writing wfdisc")
                                : "Writing wfdisc, " + std::to_string(outcome.skippedPackets) +
                                      " unusable packets skipped");
-        const int counted = FinishWriters(m_run.writers, m_job.wfdiscPath);
+        const int counted = FinishWriters(m_run.writers, table);
         if (counted < 0)
             return FailWfdiscWrite();
         return counted > 0 || Fail("No data available");
     }
 
+    // The files of a run that got to decoding take their names, unless it was
+    // stopped: then the folder stays as it was.
+    void SettleOutput(bool stopped)
+    {
+        if (!m_output)
+            return;
+        for (auto& writer : m_run.writers) {
+            writer->CloseDataFile();
+            writer->UseOutputFiles(nullptr);
+        }
+        if (stopped)
+            m_output->Discard();
+        else if (!m_output->Commit())
+            Fail("Wfdisc write error");
+        m_output.reset();
+    }
+
     // Every way out: the connection and the spool file go, the window hears of the
-    // failure (the flag is set first) and gets command 500 once.
+    // failure (the flag is set first) and gets command 500 once.  A stopped run ends
+    // quietly, whatever happened before the stop.
     void Finish()
     {
         m_session.reset();
         m_spool.Reset();
+        const bool stopped = m_run.cancel != 0;
+        if (stopped) {
+            m_failed = true;
+            m_messages.clear();
+        }
+        SettleOutput(stopped);
         m_ui.RestoreCursor();
         if (m_failed) {
             for (const std::string& message : m_messages)
@@ -122,6 +162,7 @@ private:
     FetchUi& m_ui;
     std::unique_ptr<FetchSession> m_session;
     UniqueFd m_spool;
+    std::unique_ptr<OutputFiles> m_output;
     bool m_failed = false;
     std::vector<std::string> m_messages;
 };

@@ -10,7 +10,10 @@
 // A run, as the window drives it: Reset the CTapRun, fill a FetchJob, Start a
 // CFetchThread.  On command 500 Join it, show the results over run.writers when
 // failureFlag is 0, then clear the writers (which closes their files).  A window that
-// closes during a run calls Cancel and then Join.
+// stops a run, or closes during one, calls Cancel and then Join.
+//
+// The table and the sample files are written through the run's OutputFiles: they
+// take their names only when the run ends without being stopped.
 #pragma once
 
 #include "tap/engine/StationList.h"
@@ -63,8 +66,10 @@ public:
         cancel = 0;
     }
 
-    // From the window, when it must close during a run: connection attempts and
-    // reading stop, and the run ends as if aborted, without messages.
+    // From the window, to stop a run (the user's stop, or the window must close):
+    // connection attempts, reading and decoding stop within a second, and the run ends
+    // as if aborted: no messages, the failure flag set, the spool file gone, and the
+    // table's folder as it was (an earlier table at the path untouched).
     void Cancel();
     // How the protocol breaks off its current connection at once, from any thread;
     // empty while there is no connection.  Set anew for every connection, and
@@ -109,7 +114,14 @@ public:
     virtual int SpoolFd() const = 0;
     // Moves the progress bar to the packet's last sample and shows the status text.
     virtual void ShowProgress(double lastTime, const std::string& status) = 0;
+    // Says in the status line that the connection is being made again: "Reconnecting
+    // to <server>, try <attempt>" (1 for the first try of each row of tries).
+    virtual void ShowReconnecting(unsigned attempt) = 0;
 };
+
+// The tries to reconnect in a row after which a retrieval's read gives up and the user
+// is asked what to do; the first connection gets as many attempts.
+inline constexpr unsigned kFetchReconnectTries = 3;
 
 // The protocol's part of one run, made by TapProtocol::NewSession.
 class FetchSession {

@@ -71,12 +71,17 @@ std::string NormalizeLocation(std::string_view location)
 }
 
 DecodeOutcome DecodeSpool(CPacketFileReader& reader, SpoolForm& form, CWriterArray& writers, int outputByteOrder,
-                          const std::string& wfdiscPath, const std::function<void(int)>& onSkip)
+                          const std::string& wfdiscPath, const std::function<void(int)>& onSkip,
+                          const std::atomic<unsigned char>* stop)
 {
     const uint32_t order = outputByteOrder == 1 ? CSSIO_BIG_ENDIAN : CSSIO_LITTLE_ENDIAN;
     DecodeOutcome outcome;
     SpoolPacket packet;
     for (;;) {
+        if (stop != nullptr && *stop != 0) {
+            outcome.result = DecodeResult::Stopped;
+            return outcome;
+        }
         const int64_t size = form.ReadPacket(reader, packet);
         if (size == kSpoolEnd)
             return outcome;

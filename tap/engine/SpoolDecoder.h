@@ -7,6 +7,7 @@
 #include "tap/engine/PacketSpool.h"
 #include "tap/engine/WfdiscWriter.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,7 @@ enum class DecodeResult {
     DataFileError,  // a sample file cannot be written, or the datatype has no word size
     WfdiscError,    // a line cannot be appended to the table
     SpoolReadError, // the spool file cannot be read back
+    Stopped,        // the stop flag was set
 };
 
 struct DecodeOutcome {
@@ -64,9 +66,11 @@ struct DecodeOutcome {
 // out.  A record continues its writer's row when it follows the row (the form says
 // when) and has the row's datatype and rate; otherwise the row's line is written to
 // wfdiscPath and a new row starts.  outputByteOrder 1 writes big-endian samples.
-// onSkip hears the running count of skipped packets.
+// onSkip hears the running count of skipped packets.  A stop flag set to any value but
+// 0 ends the pass before the next record.
 DecodeOutcome DecodeSpool(CPacketFileReader& reader, SpoolForm& form, CWriterArray& writers, int outputByteOrder,
-                          const std::string& wfdiscPath, const std::function<void(int)>& onSkip);
+                          const std::string& wfdiscPath, const std::function<void(int)>& onSkip,
+                          const std::atomic<unsigned char>* stop = nullptr);
 
 // Closes every sample file and writes each writer's last row.  Returns the number of
 // writers that received data, or -1 when a line cannot be written.

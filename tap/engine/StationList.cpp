@@ -25,6 +25,14 @@ void WriteText(ProfileBatch& batch, const std::string& section, const std::strin
     batch.write(section.c_str(), key.c_str(), value.c_str());
 }
 
+// The N of a list's section, bounded by the keys the section holds: a count edited
+// beyond them would only read missing keys, for as long as it says.
+int ReadListCount(const std::string& section, const std::string& iniPath)
+{
+    const long long count = ReadInt(section, "N", iniPath);
+    return static_cast<int>(std::min<long long>(count, profileKeyCount(section.c_str(), iniPath.c_str())));
+}
+
 std::string Numbered(const char* format, int number)
 {
     char key[48];
@@ -127,14 +135,15 @@ void CStationList::RemoveAll()
 
 void CStationList::LoadFromIni()
 {
-    const int count = ReadInt(kStationsSection, "N", m_iniPath);
+    const int count = ReadListCount(kStationsSection, m_iniPath);
     RemoveAll();
     for (int i = 0; i < count; ++i) {
         const std::string name = ReadSettingText(kStationsSection, Numbered("STATION%d", i), "", kNameRoom, m_iniPath);
-        if (name.empty())
+        // A name listed again would read the same section into the same station.
+        if (name.empty() || stations.contains(name))
             continue;
         auto station = std::make_unique<CStation>(name);
-        const int channels = ReadInt(name, "N", m_iniPath);
+        const int channels = ReadListCount(name, m_iniPath);
         station->selected = ReadInt(name, "Selected", m_iniPath) != 0;
         for (int c = 0; c < channels; ++c) {
             const std::string code = ReadSettingText(name, ChannelKeyName(c, ""), "", kNameRoom, m_iniPath);

@@ -1,6 +1,7 @@
 #include "tap/engine/WfdiscWriter.h"
 
 #include "tap/engine/FileIo.h"
+#include "tap/engine/OutputFiles.h"
 #include "tap/engine/SpoolDecoder.h"
 #include "util/cssio.h"
 
@@ -29,13 +30,6 @@ bool IsBigEndianCode(const char* datatype)
     return datatype[0] == 's';
 }
 
-// A sample file name must stay inside the table's folder.
-bool IsPlainFileName(const char* name)
-{
-    return name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
-           std::strcmp(name, "..") != 0;
-}
-
 } // namespace
 
 CWfdiscWriter::CWfdiscWriter(std::string folder)
@@ -53,11 +47,19 @@ bool CWfdiscWriter::OpenDataFile()
 {
     if (m_dataFd >= 0)
         return true;
+    m_dataBytes = 0;
+    if (m_files != nullptr) {
+        const std::string name = m_files->ClaimSampleFileName(row.dfile);
+        if (name.empty())
+            return false;
+        std::snprintf(row.dfile, sizeof row.dfile, "%s", name.c_str());
+        m_dataFd = m_files->CreateSampleFile(name);
+        return m_dataFd >= 0;
+    }
     if (!IsPlainFileName(row.dfile))
         return false;
     const std::string path = m_folder + "/" + row.dfile;
     m_dataFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    m_dataBytes = 0;
     return m_dataFd >= 0;
 }
 
@@ -76,27 +78,19 @@ int64_t CWfdiscWriter::AppendPacket(const SpoolPacket& packet, const char* datat
     return AppendSamples(packet.samples, packet.sampleCount, datatype);
 }
 
-const unsigned char* CWfdiscWriter::FileBytes(const int32_t* samples, int32_t count, const char* datatype,
-                                              std::size_t* bytes)
-{
-    const int wordSize = cssioWordSize(datatype);
-    if ((wordSize != 2 && wordSize != 4) || count < 0)
-        return nullptr;
-    *bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(wordSize);
-    if (m_scratch.size() < *bytes)
-        m_scratch.resize(*bytes);
-    ConvertSamples(samples, count, wordSize, IsBigEndianCode(datatype), m_scratch.data());
-    return m_scratch.data();
-}
-
 int64_t CWfdiscWriter::AppendSamples(const int32_t* samples, int32_t count, const char* datatype)
 {
     const int wordSize = cssioWordSize(datatype);
-    if ((wordSize != 2 && wordSize != 4) || count < 0 || !OpenDataFile())
+    if ((wordSize != 2 && wordSize != 4) || count < 0)
         return -1;
-    std::size_t bytes = 0;
-    const unsigned char* converted = FileBytes(samples, count, datatype, &bytes);
-    if (converted == nullptr || !WriteAll(m_dataFd, converted, bytes))
+    if (!OpenDataFile())
+        return -1;
+
+    const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(wordSize);
+    if (m_scratch.size() < bytes)
+        m_scratch.resize(bytes);
+    ConvertSamples(samples, count, wordSize, IsBigEndianCode(datatype), m_scratch.data());
+    if (!WriteAll(m_dataFd, m_scratch.data(), bytes))
         return -1;
     m_dataBytes += static_cast<int64_t>(bytes);
 

@@ -3,8 +3,13 @@
 // Samples arrive as 32-bit integers and are stored in the width and byte order of the
 // row's datatype.  Rows are appended to the table one line at a time; foff of the next
 // row points at the end of the samples written so far.  A tap that gives every row a
-// sample file of its own derives from this class and names and opens the file as a
-// row starts (StartRow) and as a packet's samples come (AppendPacket).
+// sample file of its own derives from this class: as a row starts (StartRow) it closes
+// the file of the previous row (CloseDataFile) and puts the new row's wanted file name
+// in row.dfile, and the next append creates that file.
+//
+// During a retrieval the run's OutputFiles name and stage the sample files: the name
+// wanted in row.dfile may become another by the naming rule, and row.dfile then holds
+// the name used.
 #pragma once
 
 #include "util/wfdiscio.h"
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class OutputFiles;
 struct SpoolPacket;
 
 class CWfdiscWriter {
@@ -34,10 +40,11 @@ public:
     virtual int64_t AppendPacket(const SpoolPacket& packet, const char* datatype);
 
     // Appends count samples in the layout of datatype (a code of 2 or 4 bytes per
-    // sample), creating the sample file anew on the first call; adds them to nsamp and
-    // moves endtime.  Returns the bytes written, or -1 when the file cannot be created
-    // or written or the datatype has no 2- or 4-byte word; nothing is counted then.
-    int64_t AppendSamples(const int32_t* samples, int32_t count, const char* datatype);
+    // sample), creating the sample file (OpenDataFile) when none is open; adds them to
+    // nsamp and moves endtime.  Returns the bytes written, or -1 when the file cannot
+    // be created or written or the datatype has no 2- or 4-byte word; nothing is
+    // counted then.
+    virtual int64_t AppendSamples(const int32_t* samples, int32_t count, const char* datatype);
 
     // Appends the row's line to the table at path (created when missing) unless nsamp
     // is 0; then points foff at the end of the open sample file.  0, or -1 when the
@@ -46,8 +53,9 @@ public:
 
     void CloseDataFile();
 
-    // The folder the sample files go into.
-    const std::string& Folder() const { return m_folder; }
+    // From now on sample files are named and staged by the run's files (not owned;
+    // null: created directly under the name in row.dfile).
+    void UseOutputFiles(OutputFiles* files) { m_files = files; }
 
     WfdiscRow row;
 
@@ -58,14 +66,14 @@ public:
     std::string location;
 
 protected:
-    // The samples in the width and byte order of datatype, in a buffer the writer
-    // reuses; null when the datatype has no 2- or 4-byte word or count is negative.
-    const unsigned char* FileBytes(const int32_t* samples, int32_t count, const char* datatype, std::size_t* bytes);
-
-private:
+    // Creates the sample file named by row.dfile, empty: through the run's files when
+    // there are some (row.dfile then holds the name the rule gave), else in the folder
+    // (replacing a file of that name).  true when it is open.
     bool OpenDataFile();
 
+private:
     std::string m_folder;
+    OutputFiles* m_files = nullptr;
     int m_dataFd = -1;
     int64_t m_dataBytes = 0;              // bytes in the sample file so far
     std::vector<unsigned char> m_scratch; // converted samples, reused across packets

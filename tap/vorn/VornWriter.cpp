@@ -1,12 +1,9 @@
 #include "tap/vorn/VornWriter.h"
 
-#include "tap/engine/FileIo.h"
 #include "util/util.h"
 
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -68,16 +65,9 @@ bool FillWfdiscRow(WfdiscRow& row, const SpoolPacket& record, const char* dataty
     return true;
 }
 
-std::string CVornSampleNames::Choose(const std::string& plain, const std::string& withMilliseconds)
+std::string CVornSampleNames::Wanted(const std::string& plain, const std::string& withMilliseconds)
 {
-    std::string name = plain;
-    if (m_taken.count(name) != 0)
-        name = withMilliseconds;
-    const std::string stem = withMilliseconds.substr(0, withMilliseconds.size() - 2); // without ".w"
-    for (int counter = 1; m_taken.count(name) != 0; ++counter)
-        name = stem + "." + std::to_string(counter) + ".w";
-    m_taken.insert(name);
-    return name;
+    return m_asked.insert(plain).second ? plain : withMilliseconds;
 }
 
 CVornWfdiscWriter::CVornWfdiscWriter(std::string folder, const std::string& station, const std::string& channel,
@@ -95,33 +85,26 @@ CVornWfdiscWriter::CVornWfdiscWriter(std::string folder, const std::string& stat
 
 bool CVornWfdiscWriter::StartRow(const SpoolPacket& packet, float rate, const char* datatype)
 {
+    CloseDataFile();
     if (!FillWfdiscRow(row, packet, datatype, m_timeFormat))
         return false;
     // The append that follows counts the samples and sets the end.
     row.nsamp = 0;
     row.samprate = rate;
-    const std::string name =
-        m_names->Choose(row.dfile, SampleFileName(row.time, packet.station, packet.channel, m_timeFormat, true));
-    if (name.size() > kDfileRoom)
-        return false;
-    SetText(row.dfile, name);
-    ::unlink((Folder() + "/" + name).c_str());
+    const std::string plain = row.dfile;
+    std::string wanted =
+        m_names->Wanted(plain, SampleFileName(row.time, packet.station, packet.channel, m_timeFormat, true));
+    // Where milliseconds do not fit the column, the run's files count instead.
+    if (wanted.size() > kDfileRoom)
+        wanted = plain;
+    SetText(row.dfile, wanted);
     return true;
 }
 
 int64_t CVornWfdiscWriter::AppendPacket(const SpoolPacket& packet, const char* datatype)
 {
-    std::size_t bytes = 0;
-    const unsigned char* data = FileBytes(packet.samples, packet.sampleCount, datatype, &bytes);
-    if (data == nullptr || row.dfile[0] == '-')
-        return -1;
-    const int fd = ::open((Folder() + "/" + row.dfile).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return -1;
-    const bool written = WriteAll(fd, data, bytes);
-    if (::close(fd) != 0 || !written)
-        return -1;
-    row.nsamp += packet.sampleCount;
-    row.endtime = packet.lastTime;
-    return static_cast<int64_t>(bytes);
+    const int64_t bytes = AppendSamples(packet.samples, packet.sampleCount, datatype);
+    if (bytes >= 0)
+        row.endtime = packet.lastTime;
+    return bytes;
 }

@@ -1,6 +1,5 @@
 // The rows of a Vorn retrieval: every wfdisc row has a sample file of its own, named
 // by the time of its first sample, its station and its channel, so foff is always 0.
-// The file is created as its row starts and opened again for every append.
 #pragma once
 
 #include "tap/engine/SpoolDecoder.h"
@@ -27,16 +26,16 @@ std::string SampleFileName(double time, std::string_view station, std::string_vi
 // left "-") when that name does not fit the column.
 bool FillWfdiscRow(WfdiscRow& row, const SpoolPacket& record, const char* datatype, int timeFormat);
 
-// The names the rows of one run have taken.  A row whose name another row of the run
-// took first gets milliseconds in its time and, when that name is taken too, a
-// counter before ".w" ("20050525123456ABC-BHZ.1.w"), so a run never writes over a
-// file it created.
+// The file names the rows of one run asked for.  A row that asks for a name another
+// row asked for first gets milliseconds in its time; the run's files then add a
+// counter where that name is taken too.
 class CVornSampleNames {
 public:
-    std::string Choose(const std::string& plain, const std::string& withMilliseconds);
+    // The name a row starting with this plain name asks for.
+    std::string Wanted(const std::string& plain, const std::string& withMilliseconds);
 
 private:
-    std::set<std::string> m_taken;
+    std::set<std::string> m_asked;
 };
 
 class CVornWfdiscWriter : public CWfdiscWriter {
@@ -46,11 +45,12 @@ public:
     CVornWfdiscWriter(std::string folder, const std::string& station, const std::string& channel, int timeFormat,
                       std::shared_ptr<CVornSampleNames> names);
 
-    // FillWfdiscRow with a name no other row of the run has, and any older file of that
-    // name deleted.  False when the name does not fit the dfile column.
+    // Closes the file of the row before and fills the row (FillWfdiscRow) with the name
+    // it asks for; the first append creates its file.  False when the name does not
+    // fit the dfile column.
     bool StartRow(const SpoolPacket& packet, float rate, const char* datatype) override;
-    // Opens the row's file, appends the samples at its end and closes it; the row's
-    // count grows and its end becomes the packet's last sample.  Bytes written, or -1.
+    // Appends the samples to the row's file; the row ends at the packet's last sample
+    // as the server times it.  Bytes written, or -1.
     int64_t AppendPacket(const SpoolPacket& packet, const char* datatype) override;
 
 private:

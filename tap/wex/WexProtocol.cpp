@@ -116,6 +116,7 @@ public:
 
     bool Request(FetchSteps& steps) override
     {
+        m_steps = &steps;
         if (!steps.CreateSpool("wex"))
             return false;
         WEX_PARAMS params = Params();
@@ -162,6 +163,8 @@ public:
     SpoolForm& Form() override { return m_form; }
 
 private:
+    // A user waits for the retrieval: a bounded number of tries before the question,
+    // each one shown, and a stop from the window ends every wait.
     WEX_PARAMS Params()
     {
         utilNetworkInit();
@@ -169,9 +172,18 @@ private:
         wexInitDefaultParams(&params);
         params.port = m_job.port;
         params.attr.cancel = &m_run.cancel;
+        params.attr.maxAttempts = kFetchReconnectTries;
+        params.maxReconnects = kFetchReconnectTries;
+        params.onReconnect = &WexFetchSession::OnReconnect;
+        params.reconnectContext = this;
         if (m_adjustParams)
             m_adjustParams(params);
         return params;
+    }
+
+    static void OnReconnect(void* context, const char*, int, uint32_t attempt)
+    {
+        static_cast<WexFetchSession*>(context)->m_steps->ShowReconnecting(attempt);
     }
 
     // One writer per ticked channel, and the "+"-joined names of the request.
@@ -204,6 +216,7 @@ private:
     const FetchJob& m_job;
     CTapRun& m_run;
     const std::function<void(WEX_PARAMS&)>& m_adjustParams;
+    FetchSteps* m_steps = nullptr;
     ActiveHandle m_handle;
     CWexSpoolForm m_form;
 };

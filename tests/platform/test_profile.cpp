@@ -92,6 +92,16 @@ TEST_F(ProfileFile, ReadStringHasNoLengthLimit)
     EXPECT_EQ(profileReadString("S", "none", "\"dflt\"  ", path()), "dflt");
 }
 
+TEST_F(ProfileFile, KeyCountIsWhatTheKeyListHolds)
+{
+    put("[S]\nN=5\nA=1\n;comment\nno equals\n=nameless\n[t]\nx=1\n[s]\nlater=1\n");
+    EXPECT_EQ(profileKeyCount("S", path()), 2u); // the first section of the name only
+    EXPECT_EQ(profileKeyCount("T", path()), 1u);
+    EXPECT_EQ(profileKeyCount("none", path()), 0u);
+    EXPECT_EQ(profileKeyCount(nullptr, path()), 0u);
+    EXPECT_EQ(profileKeyCount("S", folder_.file("missing.ini").c_str()), 0u);
+}
+
 struct Write {
     const char* section;
     const char* key;

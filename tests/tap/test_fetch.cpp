@@ -5,13 +5,17 @@
 
 #include "recording_ui.h"
 #include "tap_files.h"
+#include "support/stop_later.h"
 #include "wexserver.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -39,12 +43,40 @@ WexServerConfig ServerConfig(int packetSeconds = 10)
     return config;
 }
 
-// Short waits so that reconnections take milliseconds.
+// Short waits so that reconnections take milliseconds; the number of tries is the
+// tap's own.
 void QuickParams(WEX_PARAMS& params)
 {
     params.retryWait = 10;
     params.attr.retryDelay = 10;
-    params.attr.maxAttempts = 3;
+}
+
+// Points the spool file at a folder of its own while it lives, so a test can see
+// that a run leaves nothing there.
+struct SpoolFolder {
+    explicit SpoolFolder(const ScratchFolder& dir)
+        : path(dir.file("tmp"))
+        , oldTmp(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "")
+    {
+        std::filesystem::create_directory(path);
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~SpoolFolder() { oldTmp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp.c_str(), 1); }
+    bool Empty() const { return std::filesystem::is_empty(path); }
+
+    std::string path;
+    std::string oldTmp;
+};
+
+// Every file of a folder with its bytes, the spool folder left out.
+std::map<std::string, std::string> FolderContents(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = fileContents(entry.path().string());
+    }
+    return files;
 }
 
 // A catalogue from the server, a job over [begin, end] and the files of one run.
@@ -84,11 +116,17 @@ struct FetchRig {
 
     // Checks that the stream's sample file holds exactly the server's samples of
     // [begin, end], little-endian 32-bit, and that the table names it in one row.
-    void ExpectStream(const WexServerStream& stream, double begin, double end) const
+    // The file is the stream's own name unless another is given; the table is the
+    // job's unless another is given.
+    void ExpectStream(const WexServerStream& stream, double begin, double end, std::string table = "",
+                      std::string file = "") const
     {
         const int64_t first = static_cast<int64_t>(std::ceil(begin * stream.rate - 1e-6));
         const int64_t last = static_cast<int64_t>(std::floor(end * stream.rate + 1e-6));
-        const std::string file = stream.sta + "." + stream.chan + "." + stream.loc + ".w";
+        if (file.empty())
+            file = stream.sta + "." + stream.chan + "." + stream.loc + ".w";
+        if (table.empty())
+            table = job.wfdiscPath;
         const std::string bytes = fileContents(dir.file(file));
         ASSERT_EQ(bytes.size(), static_cast<std::size_t>(4 * (last - first + 1))) << file;
         for (int64_t k = first; k <= last; ++k) {
@@ -97,8 +135,9 @@ struct FetchRig {
             ASSERT_EQ(sample, wexServerSample(stream, k)) << file << " sample " << k;
         }
         int rows = 0;
-        for (const std::string& line : TableLines()) {
-            if (line.substr(213, file.size()) != file)
+        for (const std::string& line : ReadTableLines(table)) {
+            const std::string dfile = line.substr(213, 32);
+            if (dfile.substr(0, dfile.find_last_not_of(' ') + 1) != file)
                 continue;
             ++rows;
             EXPECT_EQ(std::stod(line.substr(16, 17)), static_cast<double>(first) / stream.rate) << file;
@@ -132,13 +171,11 @@ TEST(Fetch, WritesTheServersSamplesForTheTickedChannels)
     SaveTimes(kDayStart + 100.5, kDayStart + 700.25, rig.ini);
     rig.catalogue.SaveToIni();
     // The spool file must leave nothing behind in the temporary folder.
-    const std::string spoolFolder = rig.dir.file("tmp");
-    std::filesystem::create_directory(spoolFolder);
-    const std::string oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    setenv("TMPDIR", spoolFolder.c_str(), 1);
-    rig.Run(kDayStart + 100.5, kDayStart + 700.25);
-    oldTmp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp.c_str(), 1);
-    EXPECT_TRUE(std::filesystem::is_empty(spoolFolder));
+    {
+        SpoolFolder spool(rig.dir);
+        rig.Run(kDayStart + 100.5, kDayStart + 700.25);
+        EXPECT_TRUE(spool.Empty());
+    }
 
     EXPECT_EQ(rig.ui.done, 1);
     EXPECT_EQ(rig.run.failureFlag, 0);
@@ -322,4 +359,201 @@ TEST(Fetch, CatalogueTakesOnlySafeNamesAndTheServersTimes)
     ASSERT_EQ(QueryWexTimes(rig.catalogue, {"127.0.0.1", rig.job.port}), 1);
     EXPECT_EQ(abc->FindChannel("BHZ", "00")->begin, kDayStart);
     EXPECT_NEAR(abc->FindChannel("BHZ", "00")->end, kDayStart + 3600, 1);
+}
+
+namespace {
+
+// A window whose user can see the packets arrive, from another thread.
+class WatchedUi : public RecordingUi {
+public:
+    void SetProgress(int percent) override
+    {
+        RecordingUi::SetProgress(percent);
+        ++packets;
+    }
+    std::atomic<int> packets{0};
+};
+
+// Waits until the worker has shown count packets; false after 10 s.
+bool WaitForPackets(const WatchedUi& ui, int count)
+{
+    for (int waited = 0; waited < 10000; waited += 5) {
+        if (ui.packets >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Fetch, StopEndsEveryWaitWithinASecondAndLeavesNothing)
+{
+    using Packet = WexServerFaults::Packet;
+    const struct {
+        const char* name;
+        Packet fault;    // on the data connection, after packetsFirst packets
+        int packetsFirst;
+        bool silent;     // the data connection is never answered
+        bool serverGone; // stopped after the catalogue query: the port refuses
+    } cases[] = {
+        {"silent server", Packet::None, 0, true, false},
+        {"stalled after some packets", Packet::Stall, 3, false, false},
+        {"stalled in the middle of a frame", Packet::StallMidFrame, 2, false, false},
+        {"refused port", Packet::None, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        WexServerConfig config = ServerConfig(1);
+        config.faults.packet = c.fault;
+        config.faults.afterPackets = c.packetsFirst;
+        config.faults.faultConnection = kDataConnection;
+        config.faults.silentFromConnection = c.silent ? kDataConnection : -1;
+        FetchRig rig(config);
+        rig.protocol.adjustParams = nullptr; // the tap's own waits: 30 s reads, 10 s between tries
+        rig.Tick("ABC", "BHZ", "00");
+        writeFileContents(rig.job.wfdiscPath, "an older table\n");
+        if (c.serverGone)
+            rig.server.stop();
+        const auto before = FolderContents(rig.dir.path());
+        SpoolFolder spool(rig.dir);
+        rig.job.begin = kDayStart;
+        rig.job.end = kDayStart + 60;
+
+        WatchedUi ui;
+        CFetchThread worker;
+        worker.Start(rig.protocol, rig.job, rig.run, ui);
+        ASSERT_TRUE(WaitForPackets(ui, c.packetsFirst)) << c.name;
+        // The worker is inside its wait by then.
+        StopLater stop([&] { rig.run.Cancel(); }, std::chrono::milliseconds(300));
+        worker.Join();
+        EXPECT_LT(stop.sinceStop(), std::chrono::seconds(1)) << c.name;
+
+        EXPECT_EQ(ui.done, 1) << c.name;
+        EXPECT_EQ(rig.run.failureFlag, 1) << c.name;
+        EXPECT_TRUE(ui.errors.empty()) << c.name;
+        EXPECT_TRUE(ui.questions.empty()) << c.name;
+        EXPECT_EQ(ui.packets, c.packetsFirst) << c.name;
+        EXPECT_TRUE(spool.Empty()) << c.name;
+        EXPECT_EQ(FolderContents(rig.dir.path()), before) << c.name;
+    }
+}
+
+TEST(Fetch, StopWhileWritingTheFilesLeavesTheFolderAsItWas)
+{
+    for (const char* stopAt : {"Decoding data", "Writing wfdisc"}) {
+        FetchRig rig(ServerConfig(1));
+        rig.Tick("ABC", "BHZ", "00");
+        rig.Tick("LONGSTA", "HHZ", "  ");
+        rig.Run(kDayStart, kDayStart + 60);
+        ASSERT_EQ(rig.run.failureFlag, 0);
+        const auto before = FolderContents(rig.dir.path());
+
+        // The same table again, over another window: its sample files would be
+        // written again under their names.
+        struct StoppingUi : RecordingUi {
+            void SetStatusText(const std::string& text) override
+            {
+                RecordingUi::SetStatusText(text);
+                if (text == stopAt)
+                    run->Cancel();
+            }
+            const char* stopAt = nullptr;
+            CTapRun* run = nullptr;
+        } ui;
+        ui.stopAt = stopAt;
+        ui.run = &rig.run;
+        rig.job.begin = kDayStart + 600;
+        rig.job.end = kDayStart + 660;
+        rig.run.Reset();
+        RunFetch(rig.protocol, rig.job, rig.run, ui);
+
+        EXPECT_EQ(rig.run.failureFlag, 1) << stopAt;
+        EXPECT_TRUE(ui.errors.empty()) << stopAt;
+        EXPECT_EQ(ui.beeps, 0) << stopAt;
+        EXPECT_EQ(FolderContents(rig.dir.path()), before) << stopAt;
+        rig.ExpectStream(kStreams[0], kDayStart, kDayStart + 60);
+    }
+}
+
+TEST(Fetch, ReconnectionsAreShownAndBoundedBeforeTheQuestion)
+{
+    // A refused re-request fails the try after it connected; the lost connection and
+    // two refusals are the three failures in a row after which the first read gives up.
+    const struct {
+        const char* name;
+        bool serverDies; // else the server refuses every re-request
+        std::vector<int> tries; // the numbers shown, both rows of tries
+    } cases[] = {{"re-requests refused", false, {1, 2, 1, 2, 3}}, {"server gone", true, {1, 2, 3, 1, 2, 3}}};
+    for (const auto& c : cases) {
+        WexServerConfig config = ServerConfig(1);
+        if (c.serverDies) {
+            config.faults.packet = WexServerFaults::Packet::Stall;
+            config.faults.afterPackets = 3;
+        } else {
+            config.faults.packet = WexServerFaults::Packet::Drop;
+            config.faults.afterPackets = 5;
+            config.faults.requestAlert = 7;
+            config.faults.requestAlertFromConnection = kDataConnection + 1;
+        }
+        config.faults.faultConnection = kDataConnection;
+        FetchRig rig(config);
+        rig.Tick("ABC", "BHZ", "00");
+        // The server dies once three packets have arrived.
+        struct KillingUi : RecordingUi {
+            void SetProgress(int percent) override
+            {
+                RecordingUi::SetProgress(percent);
+                if (server != nullptr && progress.size() == 3)
+                    server->stop();
+            }
+            WexServer* server = nullptr;
+        } ui;
+        ui.server = c.serverDies ? &rig.server : nullptr;
+        ui.answers = {FetchAnswer::Retry, FetchAnswer::Ignore};
+        rig.job.begin = kDayStart;
+        rig.job.end = kDayStart + 60;
+        RunFetch(rig.protocol, rig.job, rig.run, ui);
+
+        // A row of tries, the question, Retry: a new row, the question again.
+        std::vector<std::string> reconnecting;
+        std::copy_if(ui.statuses.begin(), ui.statuses.end(), std::back_inserter(reconnecting),
+                     [](const std::string& text) { return text.starts_with("Reconnecting"); });
+        std::vector<std::string> expected;
+        for (const int n : c.tries)
+            expected.push_back("Reconnecting to 127.0.0.1, try " + std::to_string(n));
+        EXPECT_EQ(reconnecting, expected) << c.name;
+        EXPECT_EQ(ui.questions.size(), 2u) << c.name;
+        if (!c.serverDies) {
+            EXPECT_EQ(rig.server.connectionCount(), kDataConnection + 1 + static_cast<int>(c.tries.size())) << c.name;
+        }
+        // Ignore converts what arrived.
+        EXPECT_EQ(rig.run.failureFlag, 0) << c.name;
+        rig.ExpectStream(kStreams[0], kDayStart, kDayStart + (c.serverDies ? 3 : 5) - 0.01);
+    }
+}
+
+TEST(Fetch, EachTableKeepsItsOwnSampleFiles)
+{
+    FetchRig rig(ServerConfig());
+    rig.Tick("ABC", "BHZ", "00");
+    const std::string first = rig.dir.file("first.wfdisc");
+    const std::string second = rig.dir.file("second.wfdisc");
+    // The name the table's row gives the sample file.
+    const auto runInto = [&rig](const std::string& table, double begin) {
+        rig.job.wfdiscPath = table;
+        rig.Run(begin, begin + 60);
+        EXPECT_EQ(rig.run.failureFlag, 0) << table;
+        return rig.run.writers.empty() ? std::string() : std::string(rig.run.writers[0]->row.dfile);
+    };
+
+    EXPECT_EQ(runInto(first, kDayStart), "ABC.BHZ.00.w");
+    EXPECT_EQ(runInto(second, kDayStart + 600), "ABC.BHZ.00.1.w");
+    rig.ExpectStream(kStreams[0], kDayStart, kDayStart + 60, first, "ABC.BHZ.00.w");
+    rig.ExpectStream(kStreams[0], kDayStart + 600, kDayStart + 660, second, "ABC.BHZ.00.1.w");
+
+    // Replacing a table writes its own sample file again; the other stays.
+    EXPECT_EQ(runInto(first, kDayStart + 1200), "ABC.BHZ.00.w");
+    rig.ExpectStream(kStreams[0], kDayStart + 1200, kDayStart + 1260, first, "ABC.BHZ.00.w");
+    rig.ExpectStream(kStreams[0], kDayStart + 600, kDayStart + 660, second, "ABC.BHZ.00.1.w");
+    EXPECT_EQ(runInto(rig.dir.file("third.wfdisc"), kDayStart + 1800), "ABC.BHZ.00.2.w");
 }

@@ -5,6 +5,7 @@
 
 #include "tap_files.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 TEST(TapConfig, LoadConfigReadsTheConfigSection)
@@ -144,6 +145,28 @@ TEST(StationList, LoadsOnlyWhatTheCountsName)
     EXPECT_EQ(abc->FindChannel("", "  ")->samplesPerSecond, 0);     // an empty code is kept
     EXPECT_EQ(list.FindStation("XYZ")->FindChannel("HHZ", "00")->selected, 1);
     EXPECT_EQ(list.FindStation("OLD"), nullptr);
+}
+
+TEST(StationList, CountsBeyondTheKeysOfTheirSectionsAreCut)
+{
+    // Counts a hand-edited file may give: read key by key they would take half an hour.
+    ScratchFolder dir{"taptest"};
+    const std::string ini = dir.file("Quellor.ini");
+    writeFileContents(ini, "[-STATIONS-]\nN=2147483647\nSTATION0=ABC\nSTATION1=ABC\nSTATION2=XYZ\n"
+                        "[ABC]\nN=2147483647\nCH0=BHZ\nCH0.SpS=20\nCH1=BHN\n"
+                        "[XYZ]\nN=4294967295\nCH0=HHZ\n");
+    const auto started = std::chrono::steady_clock::now();
+    CStationList list(ini);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)); // not half an hour
+    ASSERT_EQ(list.stations.size(), 2u);
+    CStation* abc = list.FindStation("ABC");
+    // Four keys, so four channels are read: the two named and, as for any count above
+    // the channels named, one of an empty code.
+    EXPECT_EQ(abc->channelCount, 4);
+    EXPECT_EQ(abc->FindChannel("BHZ", "  ")->samplesPerSecond, 20);
+    EXPECT_NE(abc->FindChannel("BHN", "  "), nullptr);
+    EXPECT_EQ(abc->channels.size(), 3u);
+    EXPECT_TRUE(list.FindStation("XYZ")->channels.empty()); // a count read as -1
 }
 
 TEST(StationList, ServerNamesMustBeSafe)

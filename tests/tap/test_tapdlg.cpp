@@ -26,10 +26,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -74,12 +76,11 @@ WexServerConfig BreakingServerConfig()
     return config;
 }
 
-// Reconnections after a failure take milliseconds.
+// Reconnections after a failure take milliseconds; their number is the tap's own.
 void QuickParams(WEX_PARAMS& params)
 {
     params.retryWait = 10;
     params.attr.retryDelay = 10;
-    params.attr.maxAttempts = 3;
 }
 
 void Click(QPushButton* button)
@@ -441,11 +442,13 @@ TEST_F(TapDialog, ExitIsRefusedWhileTheWorkerAsks)
     ui.fileDialogAnswers.push_back(QString::fromStdString(dir.file("t.wfdisc")));
     ui.messageBoxAnswers.push_back(IDABORT);
     bool stayedOpen = false;
+    QString statusAtQuestion;
     ui.onMessageBox = [&](const FakeUiServices::MessageBoxCall& box) {
         if (!box.text.startsWith("Vorn server i/o error"))
             return;
         EXPECT_EQ(box.flags, MB_ABORTRETRYIGNORE);
         EXPECT_EQ(box.caption, "Quellor");
+        statusAtQuestion = dlg->findChild<QLabel*>("1015")->text();
         // The worker waits for this answer: the window must not go away now.
         Click(Button("2"));
         dlg->OnExit();
@@ -457,6 +460,9 @@ TEST_F(TapDialog, ExitIsRefusedWhileTheWorkerAsks)
     WaitForRunEnd();
 
     EXPECT_TRUE(stayedOpen);
+    // The re-requests were refused: the lost connection and two refused tries end the
+    // reading, and the status line told of the tries.
+    EXPECT_EQ(statusAtQuestion, "Reconnecting to 127.0.0.1, try 2");
     EXPECT_GE(ui.beeps.size(), 3u);
     EXPECT_EQ(Setting("-CONFIG-", "SERVER"), "(missing)"); // Exit saved nothing
     ASSERT_EQ(ui.messageBoxes.size(), 1u); // Abort ends the run without a further box
@@ -465,6 +471,96 @@ TEST_F(TapDialog, ExitIsRefusedWhileTheWorkerAsks)
 
     Click(Button("2"));
     EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(TapDialog, ExitDuringARetrievalAsksWhetherToStopIt)
+{
+    WexServerConfig config = ServerConfig();
+    config.faults.packet = WexServerFaults::Packet::StallMidFrame; // then silence for good
+    config.faults.afterPackets = 3;
+    config.faults.faultConnection = 1;
+    StartServer(config);
+    Open();
+    PrepareRun();
+    const std::string table = dir.file("t.wfdisc");
+    writeFileContents(table, "an older table\n");
+    ui.fileDialogAnswers.push_back(QString::fromStdString(table));
+    Click(Button("1035"));
+    auto* progress = dlg->findChild<QProgressBar*>("1007");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+    EXPECT_TRUE(Button("2")->isEnabled());
+    EXPECT_FALSE(Button("1035")->isEnabled());
+    EXPECT_FALSE(combo->isEnabled());
+
+    // No: the run goes on, whichever way the user tried to leave.
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Exit", [&] { Click(Button("2")); }},
+        {"Escape", [&] { QTest::keyClick(dlg.get(), Qt::Key_Escape); }},
+        {"close box", [&] { dlg->close(); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        ui.messageBoxes.clear();
+        ui.messageBoxAnswers.push_back(IDNO);
+        leave();
+        ASSERT_EQ(ui.messageBoxes.size(), 1u) << name;
+        EXPECT_EQ(ui.messageBoxes[0].text, "A retrieval is running. Stop it?") << name;
+        EXPECT_EQ(ui.messageBoxes[0].caption, "Quellor") << name;
+        EXPECT_EQ(ui.messageBoxes[0].flags, MB_YESNO | MB_ICONQUESTION) << name;
+        EXPECT_TRUE(dlg->isVisible()) << name;
+        EXPECT_TRUE(dlg->Retrieving()) << name;
+    }
+
+    // Yes: stopped within a second, then Exit goes on as usual.
+    ui.messageBoxes.clear();
+    ui.messageBoxAnswers.push_back(IDYES);
+    const auto clicked = std::chrono::steady_clock::now();
+    dlg->close();
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(1));
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(dlg->Retrieving());
+    EXPECT_EQ(ui.messageBoxes.size(), 1u); // no error, no results
+    EXPECT_EQ(fileContents(table), "an older table\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ABC.BHZ.00.w")));
+    EXPECT_EQ(QDir::currentPath(), startFolder);
+    EXPECT_EQ(Setting("-CONFIG-", "SERVER"), "127.0.0.1");
+    EXPECT_EQ(Setting("-CONFIG-", "TIMEBEG"), "1117584000");
+    QTest::qWait(50); // the stopped worker's end, posted last, is dropped
+    EXPECT_TRUE(ui.messageBoxes.size() == 1u && ui.programs.empty());
+}
+
+TEST_F(TapDialog, ARunThatEndsWhileTheStopQuestionIsOpenWaitsForTheAnswer)
+{
+    StartServer();
+    Open();
+    PrepareRun();
+    auto* progress = dlg->findChild<QProgressBar*>("1007");
+    for (const int answer : {IDNO, IDYES}) {
+        ui.fileDialogAnswers.push_back(QString::fromStdString(dir.file("t.wfdisc")));
+        ui.messageBoxes.clear();
+        bool resultsDuringQuestion = false;
+        bool resultsShown = false;
+        ui.onMessageBox = [&](const FakeUiServices::MessageBoxCall&) {
+            // The run ends while the user thinks it over: its last call hides the
+            // progress bar.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !progress->isVisible(); }, 10000));
+            resultsDuringQuestion = resultsShown;
+        };
+        WhenDialogOpens([&](QDialog* shown) {
+            resultsShown = shown->windowTitle() == "Results";
+            Click(shown->findChild<QPushButton*>("2"));
+        });
+        Click(Button("1035"));
+        ui.messageBoxAnswers.push_back(answer);
+        Click(Button("2"));
+        ui.onMessageBox = nullptr;
+        WaitForRunEnd();
+        EXPECT_FALSE(resultsDuringQuestion) << answer;
+        // No: the results of the finished run; Yes: none, and the window closes.
+        EXPECT_EQ(resultsShown, answer == IDNO) << answer;
+        EXPECT_EQ(dlg->isVisible(), answer == IDNO) << answer;
+        EXPECT_FALSE(dlg->Retrieving()) << answer;
+        EXPECT_EQ(ui.messageBoxes.size(), 1u) << answer;
+    }
 }
 
 TEST_F(TapDialog, IgnoreShowsWhatArrivedAndTheResultsExitStartsNothing)

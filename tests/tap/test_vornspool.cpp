@@ -1,6 +1,7 @@
 // The Vorn tap's spool record and its rows: the record's bytes, reading it back, and
 // the decoding pass with one sample file per row.
 #include "tap/engine/FileIo.h"
+#include "tap/engine/OutputFiles.h"
 #include "tap/engine/SpoolDecoder.h"
 #include "tap/vorn/VornSpool.h"
 #include "tap/vorn/VornWriter.h"
@@ -87,7 +88,8 @@ struct TableRow {
     std::vector<int32_t> samples;
 };
 
-// Records spooled, then decoded into writers of one run.
+// Records spooled, then decoded into writers of one run through the run's files, as
+// the worker does.
 struct RowRig {
     explicit RowRig(int timeFormat = 0)
         : timeFormat(timeFormat)
@@ -102,10 +104,16 @@ struct RowRig {
     {
         spool.Rewind();
         CVornSpoolForm form;
-        const DecodeOutcome outcome = DecodeSpool(spool.reader, form, writers, 0, Table(), nullptr);
+        OutputFiles files(Table());
+        for (auto& writer : writers)
+            writer->UseOutputFiles(&files);
+        const DecodeOutcome outcome = DecodeSpool(spool.reader, form, writers, 0, files.StagedTablePath(), nullptr);
         if (outcome.result == DecodeResult::Done) {
-            EXPECT_GE(FinishWriters(writers, Table()), 0);
+            EXPECT_GE(FinishWriters(writers, files.StagedTablePath()), 0);
+            EXPECT_TRUE(files.Commit());
         }
+        for (auto& writer : writers)
+            writer->UseOutputFiles(nullptr);
         return outcome;
     }
     std::string Table() const { return spool.dir.file("t.wfdisc"); }
@@ -309,25 +317,34 @@ TEST(VornRows, FileNamesInBothTimeFormats)
     EXPECT_STREQ(row.dfile, "-");
 }
 
-TEST(VornRows, NamesStayUniqueAndOlderFilesOfTheSameNameGo)
+TEST(VornRows, NamesStayUniqueAndOtherFilesStay)
 {
     // Time format 1 names carry milliseconds already: a second row of the same
-    // millisecond gets a counter.  A file left from before by that name is replaced.
+    // millisecond gets a counter.  A file of another table keeps its name and content.
     RowRig rig(1);
     rig.AddWriter("ABC", "BHZ");
-    writeFileContents(rig.spool.dir.file("2005145123456.000ABC-BHZ.w"), "left from before");
+    writeFileContents(rig.spool.dir.file("2005145123456.000ABC-BHZ.w"), "another table's");
     rig.Spool(Record("ABC", "BHZ", kStart, 5, 100, 0, 0));
     rig.Spool(Record("ABC", "BHZ", kStart, 5, 100, 1, 5));
     rig.Spool(Record("ABC", "BHZ", kStart, 5, 100, 1, 10));
     ASSERT_EQ(rig.Decode().result, DecodeResult::Done);
     const std::vector<TableRow> rows = rig.Rows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].dfile, "2005145123456.000ABC-BHZ.w");
-    EXPECT_EQ(rows[1].dfile, "2005145123456.000ABC-BHZ.1.w");
-    EXPECT_EQ(rows[2].dfile, "2005145123456.000ABC-BHZ.2.w");
+    EXPECT_EQ(rows[0].dfile, "2005145123456.000ABC-BHZ.1.w");
+    EXPECT_EQ(rows[1].dfile, "2005145123456.000ABC-BHZ.2.w");
+    EXPECT_EQ(rows[2].dfile, "2005145123456.000ABC-BHZ.3.w");
     EXPECT_EQ(rows[0].samples, Ramp(0, 5));
     EXPECT_EQ(rows[1].samples, Ramp(5, 5));
     EXPECT_EQ(rows[2].samples, Ramp(10, 5));
+    EXPECT_EQ(fileContents(rig.spool.dir.file("2005145123456.000ABC-BHZ.w")), "another table's");
+
+    // A name that fills the column leaves no room for milliseconds or a counter: the
+    // run stops rather than cut it.
+    RowRig full;
+    full.AddWriter("LONGSTA", "LONGCHA");
+    full.Spool(Record("LONGSTA", "LONGCHA", kStart, 5, 100, 0, 0));
+    full.Spool(Record("LONGSTA", "LONGCHA", kStart + 0.5, 5, 100, 1, 5));
+    EXPECT_EQ(full.Decode().result, DecodeResult::DataFileError);
 }
 
 TEST(VornRows, StationsMatchOnTheirFullNameIgnoringCase)
