@@ -905,3 +905,37 @@ TEST_F(TapDialog, PellithRetrievesFromAVornServerAndAsksWhetherToConvert)
     EXPECT_EQ(ReadSettingsLines(ini).find("LCODE"), std::string::npos);
     EXPECT_EQ(QString::fromStdString(Setting("Columns Width", "Width")).split(',').size(), 5);
 }
+
+TEST_F(TapDialog, PellithStopsAStalledRetrievalWithinASecond)
+{
+    VornServerConfig config;
+    config.stations = {{"ABC", 40, 10, 300, 0, {{"BHZ", 100, 4, VASK_BIG_ENDIAN}}}};
+    config.dataBegin = kDayStart;
+    config.dataEnd = kDayStart + 3600;
+    config.faults.packet = VornServerFaults::Packet::Stall; // silence for good
+    config.faults.afterPackets = 3;
+    config.faults.faultConnection = 1;
+    StartVornServer(config);
+    OpenPellith();
+    Query();
+    TickChannel("ABC", "BHZ");
+    TypeTime(begin, "06012005000000");
+    TypeTime(end, "06012005000100");
+    const std::string table = dir.file("t.wfdisc");
+    writeFileContents(table, "an older table\n");
+    ui.fileDialogAnswers.push_back(QString::fromStdString(table));
+    Click(Button("1035"));
+    auto* progress = dlg->findChild<QProgressBar*>("1007");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+
+    ui.messageBoxAnswers.push_back(IDYES);
+    const auto pressed = std::chrono::steady_clock::now();
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
+    ASSERT_EQ(ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(ui.messageBoxes[0].text, "A retrieval is running. Stop it?");
+    EXPECT_EQ(ui.messageBoxes[0].caption, "Pellith");
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(fileContents(table), "an older table\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("20050601000000ABC-BHZ.w")));
+}
