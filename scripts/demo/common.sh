@@ -21,6 +21,20 @@ start_server() {
   exit 1
 }
 
+# vorn_port: a port for the Vorn test server that the Vorn programs' settings accept
+# (Skellan's 10000 to 30000, Pellith's 0 to 32000): the usual 14002 when nothing
+# listens there, else another free one.
+vorn_port() {
+  local port
+  for port in 14002 $(shuf -i 20000-29999 -n 50); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return
+    fi
+  done
+  echo 0
+}
+
 # ini FILE SECTION KEY VALUE: one settings key, written as the programs write them;
 # the file's other lines stay as they are.
 ini() {

@@ -1,7 +1,8 @@
-# Pellith against the Vorn test server: the demo stations on a free loopback port, with
-# live data from a day ago up to now; the server ends by itself after a day at most and
-# stops when Pellith exits.  Retrievals land in $demo unless the user picks another folder.
-start_server "$demo/vornserver.log" "$build/tests/servers/vornserver" --port 0 \
+# Pellith against the Vorn test server: the demo stations on a loopback port that its
+# options accept, with live data from a day ago up to now; the server ends by itself
+# after a day at most and stops when Pellith exits.  Retrievals land in $demo unless the
+# user picks another folder.
+start_server "$demo/vornserver.log" "$build/tests/servers/vornserver" --port "$(vorn_port)" \
   --stations "$root/tests/data/vornserver/stations.txt" --hours 24 --idle 86400 --life 86400
 
 tap_settings "$demo/Pellith.ini"

@@ -7,6 +7,7 @@
 #include "vask/vask.h"
 #include "vask/vornrecord.h"
 
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +65,14 @@ bool IsRefusedPacket(int32_t code)
     return code == VASK_EFORMAT || code == VASK_ELIMIT || code == VASK_EDATA;
 }
 
+// A channel's interval as the server sent it, in whole microseconds: the decoded
+// single-precision number is the nearest to it, and its reciprocal would show a rate
+// of 100 samples per second as 100.0000022.
+double WireInterval(float sint)
+{
+    return std::round(static_cast<double>(sint) * 1e6) / 1e6;
+}
+
 std::string Formatted(const char* format, const std::string& text)
 {
     char buffer[256];
@@ -109,7 +118,7 @@ void ApplyVornConfig(CStationList& catalogue, const VaskConfig& config)
             // without gaps.
             if (chn.sint == 0 || !IsSafeName(chn.name) || station->FindChannel(chn.name, "") != nullptr)
                 continue;
-            station->AddChannel(chn.name, "", 1.0 / static_cast<double>(chn.sint), chn.beg, chn.end, 0);
+            station->AddChannel(chn.name, "", 1.0 / WireInterval(chn.sint), chn.beg, chn.end, 0);
         }
     }
     catalogue.stations.swap(fresh);

@@ -183,14 +183,13 @@ TEST(VornCatalogue, ConfigurationToCatalogue)
         EXPECT_EQ(bhz->orderIndex, 0);
         EXPECT_EQ(bhn->orderIndex, 1);
         EXPECT_EQ(abc->channelCount, 2);
-        // One over the interval as decoded, a single-precision number of seconds.
-        EXPECT_DOUBLE_EQ(bhz->samplesPerSecond, 1.0 / static_cast<double>(0.01f));
-        EXPECT_DOUBLE_EQ(bhn->samplesPerSecond, 1.0 / static_cast<double>(0.025f));
+        // One over the interval the server sent, in whole microseconds.
+        EXPECT_EQ(bhz->samplesPerSecond, 100);
+        EXPECT_EQ(bhn->samplesPerSecond, 40);
         EXPECT_EQ(bhn->selected, 0);
         EXPECT_EQ(bhz->begin, kDayStart);
         EXPECT_EQ(bhz->end, kDayStart + 3600);
-        EXPECT_DOUBLE_EQ(rig.catalogue.FindStation("LONGSTA")->FindChannel("HHZ", "")->samplesPerSecond,
-                         1.0 / static_cast<double>(0.0125f));
+        EXPECT_EQ(rig.catalogue.FindStation("LONGSTA")->FindChannel("HHZ", "")->samplesPerSecond, 80);
 
         // Saved and read back without gaps or location codes.
         rig.catalogue.SaveToIni();
