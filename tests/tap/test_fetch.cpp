@@ -3,7 +3,7 @@
 #include "tap/wex/WexProtocol.h"
 #include "wex/wex.h"
 
-#include "recording_ui.h"
+#include "fetch_support.h"
 #include "tap_files.h"
 #include "support/stop_later.h"
 #include "wexserver.h"
@@ -51,23 +51,6 @@ void QuickParams(WEX_PARAMS& params)
     params.attr.retryDelay = 10;
 }
 
-// Points the spool file at a folder of its own while it lives, so a test can see
-// that a run leaves nothing there.
-struct SpoolFolder {
-    explicit SpoolFolder(const ScratchFolder& dir)
-        : path(dir.file("tmp"))
-        , oldTmp(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "")
-    {
-        std::filesystem::create_directory(path);
-        setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~SpoolFolder() { oldTmp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp.c_str(), 1); }
-    bool Empty() const { return std::filesystem::is_empty(path); }
-
-    std::string path;
-    std::string oldTmp;
-};
-
 // Every file of a folder with its bytes, the spool folder left out.
 std::map<std::string, std::string> FolderContents(const std::string& folder)
 {
@@ -80,36 +63,15 @@ std::map<std::string, std::string> FolderContents(const std::string& folder)
 }
 
 // A catalogue from the server, a job over [begin, end] and the files of one run.
-struct FetchRig {
+struct FetchRig : TapRunRig<CWexProtocol> {
     explicit FetchRig(WexServerConfig config)
-        : server(std::move(config))
-        , ini(dir.file("Quellor.ini"))
-        , catalogue(ini)
+        : TapRunRig("Quellor.ini", true)
+        , server(std::move(config))
     {
         EXPECT_TRUE(server.start());
         EXPECT_EQ(QueryWexConfig(catalogue, {"127.0.0.1", server.port()}), 1);
-        job.catalogue = &catalogue;
-        job.server = "127.0.0.1";
         job.port = server.port();
-        job.wfdiscPath = dir.file("out.wfdisc");
         protocol.adjustParams = QuickParams;
-    }
-
-    void Tick(const char* station, const char* channel, const char* location)
-    {
-        CStation* entry = catalogue.FindStation(station);
-        ASSERT_NE(entry, nullptr) << station;
-        CChannel* found = entry->FindChannel(channel, location);
-        ASSERT_NE(found, nullptr) << channel;
-        found->selected = 1;
-    }
-
-    void Run(double begin, double end)
-    {
-        job.begin = begin;
-        job.end = end;
-        run.Reset();
-        RunFetch(protocol, job, run, ui);
     }
 
     std::vector<std::string> TableLines() const { return ReadTableLines(job.wfdiscPath); }
@@ -150,14 +112,7 @@ struct FetchRig {
         EXPECT_EQ(rows, 1) << file;
     }
 
-    ScratchFolder dir{"taptest"};
     WexServer server;
-    std::string ini;
-    CStationList catalogue;
-    CWexProtocol protocol;
-    FetchJob job;
-    CTapRun run;
-    RecordingUi ui;
 };
 
 } // namespace

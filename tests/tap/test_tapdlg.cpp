@@ -183,6 +183,32 @@ protected:
 
     QPushButton* Button(const char* id) const { return dlg->findChild<QPushButton*>(id); }
 
+    // Starts a retrieval into a table whose path an older table holds and waits until
+    // it shows progress; the table's path, or "" when no progress showed.
+    std::string StartRunOverAnOlderTable()
+    {
+        const std::string table = dir.file("t.wfdisc");
+        writeFileContents(table, "an older table\n");
+        ui.fileDialogAnswers.push_back(QString::fromStdString(table));
+        Click(Button("1035"));
+        auto* progress = dlg->findChild<QProgressBar*>("1007");
+        return QTest::qWaitFor([&] { return progress->value() > 0; }, 10000) ? table : std::string();
+    }
+
+    // The rows of the results dialog, their five columns joined by "|".
+    static QStringList ResultRows(const QDialog* results)
+    {
+        QStringList rows;
+        const auto* list = results->findChild<CReportList*>("1027");
+        for (int i = 0; list && i < list->ItemCount(); ++i) {
+            QStringList texts;
+            for (int c = 0; c < 5; ++c)
+                texts << list->ItemText(i, c);
+            rows << texts.join('|');
+        }
+        return rows;
+    }
+
     QStringList Rows(const CReportList* list, int columns = 3) const
     {
         QStringList rows;
@@ -292,10 +318,7 @@ TEST_F(TapDialog, QueryTickRetrieveViewAndExit)
     bool disabledDuringResults = false;
     QString folderDuringResults;
     WhenDialogOpens([&](QDialog* shown) {
-        auto* list = shown->findChild<CReportList*>("1027");
-        for (int i = 0; list && i < list->ItemCount(); ++i)
-            results << list->ItemText(i, 0) + "|" + list->ItemText(i, 1) + "|" + list->ItemText(i, 2) + "|" +
-                           list->ItemText(i, 3) + "|" + list->ItemText(i, 4);
+        results = ResultRows(shown);
         disabledDuringResults = !Button("2")->isEnabled() && !combo->isEnabled();
         folderDuringResults = QDir::currentPath();
         Click(shown->findChild<QPushButton*>("1"));
@@ -482,12 +505,8 @@ TEST_F(TapDialog, ExitDuringARetrievalAsksWhetherToStopIt)
     StartServer(config);
     Open();
     PrepareRun();
-    const std::string table = dir.file("t.wfdisc");
-    writeFileContents(table, "an older table\n");
-    ui.fileDialogAnswers.push_back(QString::fromStdString(table));
-    Click(Button("1035"));
-    auto* progress = dlg->findChild<QProgressBar*>("1007");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+    const std::string table = StartRunOverAnOlderTable();
+    ASSERT_FALSE(table.empty());
     EXPECT_TRUE(Button("2")->isEnabled());
     EXPECT_FALSE(Button("1035")->isEnabled());
     EXPECT_FALSE(combo->isEnabled());
@@ -863,10 +882,7 @@ TEST_F(TapDialog, PellithRetrievesFromAVornServerAndAsksWhetherToConvert)
     ViewerOnPath viewer(dir.file("bin"));
     QStringList results;
     WhenDialogOpens([&](QDialog* shown) {
-        auto* list = shown->findChild<CReportList*>("1027");
-        for (int i = 0; list && i < list->ItemCount(); ++i)
-            results << list->ItemText(i, 0) + "|" + list->ItemText(i, 1) + "|" + list->ItemText(i, 2) + "|" +
-                           list->ItemText(i, 3) + "|" + list->ItemText(i, 4);
+        results = ResultRows(shown);
         Click(shown->findChild<QPushButton*>("1"));
     });
     Click(Button("1035"));
@@ -921,12 +937,8 @@ TEST_F(TapDialog, PellithStopsAStalledRetrievalWithinASecond)
     TickChannel("ABC", "BHZ");
     TypeTime(begin, "06012005000000");
     TypeTime(end, "06012005000100");
-    const std::string table = dir.file("t.wfdisc");
-    writeFileContents(table, "an older table\n");
-    ui.fileDialogAnswers.push_back(QString::fromStdString(table));
-    Click(Button("1035"));
-    auto* progress = dlg->findChild<QProgressBar*>("1007");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+    const std::string table = StartRunOverAnOlderTable();
+    ASSERT_FALSE(table.empty());
 
     ui.messageBoxAnswers.push_back(IDYES);
     const auto pressed = std::chrono::steady_clock::now();

@@ -5,7 +5,7 @@
 #include "tap/vorn/VornProtocol.h"
 #include "vask/vask.h"
 
-#include "recording_ui.h"
+#include "fetch_support.h"
 #include "support/stop_later.h"
 #include "tap_files.h"
 #include "vornserver.h"
@@ -40,6 +40,16 @@ VornServerConfig ServerConfig()
     return config;
 }
 
+// The server of ServerConfig with a fault in place of a packet of the data connection.
+VornServerConfig FaultyServerConfig(VornServerFaults::Packet fault, int afterPackets)
+{
+    VornServerConfig config = ServerConfig();
+    config.faults.packet = fault;
+    config.faults.afterPackets = afterPackets;
+    config.faults.faultConnection = kDataConnection;
+    return config;
+}
+
 // Pauses between connection attempts, recorded and skipped.
 std::vector<int> g_pauses;
 bool SkipPause(int ms)
@@ -49,11 +59,10 @@ bool SkipPause(int ms)
 }
 
 // A catalogue from the server, a job over a window and the files of one run.
-struct VornRig {
+struct VornRig : TapRunRig<CVornProtocol> {
     explicit VornRig(VornServerConfig config, bool query = true)
-        : server(std::move(config))
-        , ini(dir.file("Pellith.ini"))
-        , catalogue(ini, false)
+        : TapRunRig("Pellith.ini", false)
+        , server(std::move(config))
     {
         g_pauses.clear();
         vask_SetPause(SkipPause);
@@ -61,29 +70,9 @@ struct VornRig {
         if (query) {
             EXPECT_EQ(QueryVornConfig(catalogue, {"127.0.0.1", server.port()}), 1);
         }
-        job.catalogue = &catalogue;
-        job.server = "127.0.0.1";
         job.port = server.port();
-        job.wfdiscPath = dir.file("out.wfdisc");
     }
     ~VornRig() { vask_SetPause(nullptr); }
-
-    void Tick(const char* station, const char* channel)
-    {
-        CStation* entry = catalogue.FindStation(station);
-        ASSERT_NE(entry, nullptr) << station;
-        CChannel* found = entry->FindChannel(channel, "");
-        ASSERT_NE(found, nullptr) << channel;
-        found->selected = 1;
-    }
-
-    void Run(double begin, double end)
-    {
-        job.begin = begin;
-        job.end = end;
-        run.Reset();
-        RunFetch(protocol, job, run, ui);
-    }
 
     // The table's rows of one channel.
     std::vector<WfdiscRow> Rows(const std::string& station, const std::string& channel) const
@@ -141,14 +130,7 @@ struct VornRig {
         return indices;
     }
 
-    ScratchFolder dir{"vornfetch"};
     VornServer server;
-    std::string ini;
-    CStationList catalogue;
-    CVornProtocol protocol;
-    FetchJob job;
-    CTapRun run;
-    RecordingUi ui;
 };
 
 const VornServerChannel& Channel(const VornServerConfig& config, int sta, int chn)
@@ -232,12 +214,11 @@ TEST(VornFetch, TablesHoldExactlyTheServersSamples)
         rig.Tick("ABC", "BHZ");
         rig.Tick("ABC", "BHN");
         rig.Tick("LONGSTA", "HHZ");
-        const std::string spoolFolder = rig.dir.file("tmp");
-        std::filesystem::create_directory(spoolFolder);
-        setenv("TMPDIR", spoolFolder.c_str(), 1);
-        rig.Run(kDayStart + 100.5, kDayStart + 400.25);
-        unsetenv("TMPDIR");
-        EXPECT_TRUE(std::filesystem::is_empty(spoolFolder));
+        {
+            SpoolFolder spool(rig.dir);
+            rig.Run(kDayStart + 100.5, kDayStart + 400.25);
+            EXPECT_TRUE(spool.Empty());
+        }
 
         EXPECT_TRUE(rig.ui.errors.empty()) << rig.ui.errors.front();
         EXPECT_EQ(rig.run.failureFlag, 0);
@@ -336,10 +317,7 @@ TEST(VornFetch, ADroppedConnectionAsksWhetherToConvert)
 {
     for (const bool convert : {true, false}) {
         SCOPED_TRACE(convert);
-        VornServerConfig config = ServerConfig();
-        config.faults.packet = VornServerFaults::Packet::Drop;
-        config.faults.afterPackets = 7;
-        config.faults.faultConnection = kDataConnection;
+        const VornServerConfig config = FaultyServerConfig(VornServerFaults::Packet::Drop, 7);
         VornRig rig(config);
         rig.Tick("ABC", "BHZ");
         rig.Tick("LONGSTA", "HHZ");
@@ -380,11 +358,8 @@ TEST(VornFetch, ServerErrorsAndRefusedPackets)
     // An error code after a BREAK ends the reception and reaches the question; a
     // packet the decoder refuses is skipped and counted, and reading goes on.
     {
-        VornServerConfig config = ServerConfig();
-        config.faults.packet = VornServerFaults::Packet::Break;
+        VornServerConfig config = FaultyServerConfig(VornServerFaults::Packet::Break, 3);
         config.faults.breakCode = 4;
-        config.faults.afterPackets = 3;
-        config.faults.faultConnection = kDataConnection;
         VornRig rig(config);
         rig.Tick("ABC", "BHZ");
         rig.ui.okAnswers = {true};
@@ -396,10 +371,7 @@ TEST(VornFetch, ServerErrorsAndRefusedPackets)
         EXPECT_EQ(rig.Rows("ABC", "BHZ").size(), 1u);
     }
     {
-        VornServerConfig config = ServerConfig();
-        config.faults.packet = VornServerFaults::Packet::BadNbyte;
-        config.faults.afterPackets = 3;
-        config.faults.faultConnection = kDataConnection;
+        const VornServerConfig config = FaultyServerConfig(VornServerFaults::Packet::BadNbyte, 3);
         VornRig rig(config);
         rig.Tick("ABC", "BHZ");
         rig.Run(kDayStart, kDayStart + 60);
