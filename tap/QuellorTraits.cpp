@@ -23,4 +23,6 @@ const TapTraits kQuellorTraits = {
     .versionLine = "Quellor Version 1.0",
     .locationCodes = true,
     .channelColumns = kChannelColumns,
+    .timesQueryBeeps = true,
+    .viewerStartHidesStatus = true,
 };

@@ -78,7 +78,7 @@ void CTapDlg::OnUpdateTimes()
         WaitCursor wait;
         if (m_protocol.QueryTimes(m_catalogue, {m_settings.serverName, m_settings.port}))
             RefreshChannelTimes();
-        else
+        else if (m_traits.timesQueryBeeps)
             uiServices().beep(MB_OK);
     }
     ClearStatus();
@@ -162,6 +162,7 @@ void CTapDlg::StartFetch(const QString& wfdiscPath)
     job.server = m_settings.serverName;
     job.port = m_settings.port;
     job.outputByteOrder = m_settings.outputByteOrder;
+    job.timeFormat = m_settings.timeFormat;
     job.wfdiscPath = m_settings.wfdiscPath;
     job.begin = m_begin;
     job.end = m_end;
@@ -241,6 +242,8 @@ void CTapDlg::StartViewer(const std::string& path)
     if (viewer.empty() || !uiServices().startProgram(viewer, {path}, &error))
         uiServices().messageBox(this, ToQt("The viewer could not be started: " + error),
                                 QLatin1String(m_traits.caption), MB_OK | MB_ICONSTOP);
-    m_status->hide();
-    m_status->setEnabled(false);
+    if (m_traits.viewerStartHidesStatus) {
+        m_status->hide();
+        m_status->setEnabled(false);
+    }
 }

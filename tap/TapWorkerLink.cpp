@@ -103,6 +103,24 @@ FetchAnswer CTapWorkerLink::AskAbortRetryIgnore(const std::string& text)
     return answer;
 }
 
+bool CTapWorkerLink::AskOkCancel(const std::string& text, const std::string& caption)
+{
+    // Cancel is also the answer while the run is being stopped.
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_dialog,
+        [this, &text, &caption, &ok] {
+            if (m_closing)
+                return;
+            m_asking = true;
+            ok = uiServices().messageBox(m_dialog, QString::fromStdString(text), QString::fromStdString(caption),
+                                         MB_OKCANCEL) == IDOK;
+            m_asking = false;
+        },
+        Qt::BlockingQueuedConnection);
+    return ok;
+}
+
 void CTapWorkerLink::Beep()
 {
     Queue([] { uiServices().beep(MB_OK); });

@@ -1,8 +1,8 @@
 // The main dialog's side of a retrieval: the FetchUi the worker thread calls.
 // Progress and status reach the window as queued calls; the error boxes and the
-// question, which the worker waits for, as blocking queued calls; the end as posted
+// questions, which the worker waits for, as blocking queued calls; the end as posted
 // command 500.  While a run is being stopped nothing reaches the dialog any more and
-// the question is answered Abort.
+// the questions are answered Abort or Cancel.
 #pragma once
 
 #include "tap/engine/Fetch.h"
@@ -41,6 +41,7 @@ public:
     void RestoreCursor() override;
     void ShowError(const std::string& text) override;
     FetchAnswer AskAbortRetryIgnore(const std::string& text) override;
+    bool AskOkCancel(const std::string& text, const std::string& caption) override;
     void Beep() override;
     void PostFetchDone() override;
 

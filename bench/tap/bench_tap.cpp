@@ -1,7 +1,10 @@
-// A whole retrieval: one day of three channels at 100 samples per second, from the
-// Wex test server on loopback through the spool file into a wfdisc table.
+// A whole retrieval: one day of three channels at 100 samples per second, from a
+// test server on loopback through the spool file into a wfdisc table: Quellor's from
+// the Wex test server, Pellith's from the Vorn test server.
+#include "tap/vorn/VornProtocol.h"
 #include "tap/wex/WexProtocol.h"
 #include "tests/tap/tap_files.h"
+#include "vornserver.h"
 #include "wexserver.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@ public:
     void RestoreCursor() override {}
     void ShowError(const std::string& text) override { errors.push_back(text); }
     FetchAnswer AskAbortRetryIgnore(const std::string&) override { return FetchAnswer::Abort; }
+    bool AskOkCancel(const std::string&, const std::string&) override { return false; }
     void Beep() override {}
     void PostFetchDone() override {}
 
@@ -25,6 +29,37 @@ public:
 constexpr double kDayStart = 1117584000.0;
 constexpr double kDaySeconds = 86400.0;
 constexpr int kRate = 100;
+
+// Runs the retrieval of the job again and again and counts its samples.
+void RetrieveRepeatedly(benchmark::State& state, TapProtocol& protocol, const FetchJob& job, int64_t samplesPerRun)
+{
+    for (auto _ : state) {
+        CTapRun run;
+        SilentUi ui;
+        RunFetch(protocol, job, run, ui);
+        if (run.failureFlag != 0) {
+            state.SkipWithError(ui.errors.empty() ? "the retrieval failed" : ui.errors.front().c_str());
+            return;
+        }
+    }
+    state.counters["samples_per_second"] =
+        benchmark::Counter(static_cast<double>(samplesPerRun), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The job of a day from kDayStart.
+FetchJob DayJob(const CStationList& catalogue, int port, const ScratchFolder& dir)
+{
+    FetchJob job;
+    job.catalogue = &catalogue;
+    job.server = "127.0.0.1";
+    job.port = port;
+    job.wfdiscPath = dir.file("day.wfdisc");
+    job.begin = kDayStart;
+    job.end = kDayStart + kDaySeconds - 1.0 / kRate;
+    return job;
+}
+
+constexpr int64_t kSamplesPerRun = 3 * static_cast<int64_t>(kDaySeconds) * kRate;
 
 void BM_RetrieveOneDayThreeChannels(benchmark::State& state)
 {
@@ -46,28 +81,35 @@ void BM_RetrieveOneDayThreeChannels(benchmark::State& state)
         catalogue.FindStation(stream.sta)->FindChannel(stream.chan, stream.loc)->selected = 1;
     }
     CWexProtocol protocol;
-    FetchJob job;
-    job.catalogue = &catalogue;
-    job.server = "127.0.0.1";
-    job.port = server.port();
-    job.wfdiscPath = dir.file("day.wfdisc");
-    job.begin = kDayStart;
-    job.end = kDayStart + kDaySeconds - 1.0 / kRate;
-
-    for (auto _ : state) {
-        CTapRun run;
-        SilentUi ui;
-        RunFetch(protocol, job, run, ui);
-        if (run.failureFlag != 0) {
-            state.SkipWithError(ui.errors.empty() ? "the retrieval failed" : ui.errors.front().c_str());
-            return;
-        }
-    }
-    const int64_t samplesPerRun = static_cast<int64_t>(config.streams.size()) * static_cast<int64_t>(kDaySeconds) * kRate;
-    state.counters["samples_per_second"] =
-        benchmark::Counter(static_cast<double>(samplesPerRun), benchmark::Counter::kIsIterationInvariantRate);
+    RetrieveRepeatedly(state, protocol, DayJob(catalogue, server.port(), dir), kSamplesPerRun);
 }
 BENCHMARK(BM_RetrieveOneDayThreeChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same day from the Vorn test server: compressed gen1 packets of at most
+// maxDataBytes bytes, each row's sample file opened again for every packet.
+void BM_RetrieveOneDayThreeChannelsVorn(benchmark::State& state)
+{
+    VornServerConfig config;
+    config.stations = {{"ABC", 40, 10, 300, 0, {{"BHZ", kRate, 4}, {"BHN", kRate, 4}, {"BHE", kRate, 4}}}};
+    config.dataBegin = kDayStart;
+    config.dataEnd = kDayStart + kDaySeconds;
+    config.maxDataBytes = static_cast<int>(state.range(0));
+    VornServer server(config);
+    if (!server.start()) {
+        state.SkipWithError("the test server did not start");
+        return;
+    }
+
+    ScratchFolder dir{"taptest"};
+    CStationList catalogue(dir.file("Pellith.ini"), false);
+    for (const VornServerChannel& channel : config.stations[0].channels) {
+        catalogue.AddChannel("ABC", channel.name, "", channel.rate);
+        catalogue.FindStation("ABC")->FindChannel(channel.name, "")->selected = 1;
+    }
+    CVornProtocol protocol;
+    RetrieveRepeatedly(state, protocol, DayJob(catalogue, server.port(), dir), kSamplesPerRun);
+}
+BENCHMARK(BM_RetrieveOneDayThreeChannelsVorn)->Arg(1024)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

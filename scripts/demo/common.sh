@@ -21,6 +21,20 @@ start_server() {
   exit 1
 }
 
+# vorn_port: a port for the Vorn test server that the Vorn programs' settings accept
+# (Skellan's 10000 to 30000, Pellith's 0 to 32000): the usual 14002 when nothing
+# listens there, else another free one.
+vorn_port() {
+  local port
+  for port in 14002 $(shuf -i 20000-29999 -n 50); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return
+    fi
+  done
+  echo 0
+}
+
 # ini FILE SECTION KEY VALUE: one settings key, written as the programs write them;
 # the file's other lines stay as they are.
 ini() {
@@ -53,4 +67,24 @@ ini_channel() {
   [ $# -ge 5 ] && ini "$file" "$sta" "CH$n.LCODE" "$5"
   ini "$file" "$sta" "CH$n.Selected" 1
   ini "$file" "$sta" N "$((n + 1))"
+}
+
+# tap_settings FILE: points a tap's settings file at the test server started last:
+# SERVER, PORT and an entry of the server history change, every other key stays as
+# the user left it.  A first run also gets a folder and a time window over the last
+# hour but ten minutes.
+tap_settings() {
+  local settings=$1 history_slot="" entry n now
+  ini "$settings" -CONFIG- SERVER 127.0.0.1
+  ini "$settings" -CONFIG- PORT "$server_port"
+  for n in $(seq 1 30); do
+    entry=$("$build/tests/tools/iniset" --get "$settings" "OVU SERVERS" "server$n")
+    [ "$entry" = 127.0.0.1 ] && history_slot=none && break
+    [ -z "$entry" ] && [ -z "$history_slot" ] && history_slot=$n
+  done
+  [ "$history_slot" = none ] || ini "$settings" "OVU SERVERS" "server${history_slot:-1}" 127.0.0.1
+  now=$(date +%s)
+  ini_default "$settings" -CONFIG- WFDDIR "$demo"
+  ini_default "$settings" -CONFIG- TIMEBEG "$((now - 3600))"
+  ini_default "$settings" -CONFIG- TIMEEND "$((now - 600))"
 }

@@ -1,20 +1,7 @@
 # Skellan against the Vorn test server: the demo stations on a free loopback port,
 # streaming live at the pace of the clock from an hour ago on; the server ends by
 # itself after a day at most and stops when Skellan exits.
-
-# A port that Skellan's Network page accepts (10000 to 30000): the usual 14002 when
-# nothing listens there, else another free one.
-free_port() {
-  local port
-  for port in 14002 $(shuf -i 20000-29999 -n 50); do
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"
-      return
-    fi
-  done
-  echo 0
-}
-start_server "$demo/vornserver.log" "$build/tests/servers/vornserver" --port "$(free_port)" \
+start_server "$demo/vornserver.log" "$build/tests/servers/vornserver" --port "$(vorn_port)" \
   --stations "$root/tests/data/vornserver/stations.txt" --hours 1 --idle 86400 --life 86400
 
 # Only the server and its port change; a first run also gets every demo channel

@@ -46,6 +46,8 @@ public:
     // The Abort/Retry/Ignore box captioned with the tap's name; returns the button
     // pressed.
     virtual FetchAnswer AskAbortRetryIgnore(const std::string& text) = 0;
+    // An OK/Cancel box with its own caption; true for OK.
+    virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
     virtual void Beep() = 0;
     // Posts command 500: the run has ended, its outcome is in the CTapRun.
     virtual void PostFetchDone() = 0;
@@ -90,6 +92,7 @@ struct FetchJob {
     std::string server;
     int port = 0;
     int outputByteOrder = 0;
+    int timeFormat = 0;     // the user's time layout, for taps that name files by time
     std::string wfdiscPath; // absolute; the sample files go into its folder
     double begin = 0;
     double end = 0;

@@ -3,20 +3,22 @@
 #include <cerrno>
 #include <unistd.h>
 
-bool WriteAll(int fd, const void* data, std::size_t size)
+bool WriteAll(int fd, const void* data, std::size_t size, std::size_t* written)
 {
     const char* next = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, next, size);
-        if (written < 0) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t step = ::write(fd, next + done, size - done);
+        if (step < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            break;
         }
-        next += written;
-        size -= static_cast<std::size_t>(written);
+        done += static_cast<std::size_t>(step);
     }
-    return true;
+    if (written != nullptr)
+        *written = done;
+    return done == size;
 }
 
 void UniqueFd::Reset(int fd)

@@ -4,8 +4,8 @@
 #include <cstddef>
 
 // Writes all size bytes, resuming after interrupted and partial writes.
-// True on success.
-bool WriteAll(int fd, const void* data, std::size_t size);
+// True on success; *written (when given) receives the bytes that went out.
+bool WriteAll(int fd, const void* data, std::size_t size, std::size_t* written = nullptr);
 
 // Closes its descriptor when it goes, on every way out of a function.
 class UniqueFd {

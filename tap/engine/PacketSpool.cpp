@@ -9,25 +9,28 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-int64_t WriteSpoolRecord(int fd, const void* head, std::size_t headBytes, const void* data, std::size_t dataBytes)
+int64_t WriteSpoolRecord(int fd, const void* head, std::size_t headBytes, const void* data, std::size_t dataBytes,
+                         std::size_t* written)
 {
     // One gathered write per packet keeps the reception loop to one system call; a
     // partial write is finished piece by piece.
     iovec parts[2] = {{const_cast<void*>(head), headBytes}, {const_cast<void*>(data), dataBytes}};
-    ssize_t written;
+    ssize_t first;
     do {
-        written = ::writev(fd, parts, 2);
-    } while (written < 0 && errno == EINTR);
-    if (written < 0)
-        return -1;
+        first = ::writev(fd, parts, 2);
+    } while (first < 0 && errno == EINTR);
 
-    const std::size_t done = static_cast<std::size_t>(written);
+    const std::size_t done = first < 0 ? 0 : static_cast<std::size_t>(first);
     const std::size_t headDone = std::min(done, headBytes);
     const std::size_t dataDone = done - headDone;
-    if (!WriteAll(fd, static_cast<const char*>(head) + headDone, headBytes - headDone) ||
-        !WriteAll(fd, static_cast<const char*>(data) + dataDone, dataBytes - dataDone))
-        return -1;
-    return static_cast<int64_t>(headBytes + dataBytes);
+    std::size_t headRest = 0;
+    std::size_t dataRest = 0;
+    const bool whole = first >= 0 &&
+                       WriteAll(fd, static_cast<const char*>(head) + headDone, headBytes - headDone, &headRest) &&
+                       WriteAll(fd, static_cast<const char*>(data) + dataDone, dataBytes - dataDone, &dataRest);
+    if (written != nullptr)
+        *written = done + headRest + dataRest;
+    return whole ? static_cast<int64_t>(headBytes + dataBytes) : -1;
 }
 
 bool CPacketFileReader::Open(int fd)

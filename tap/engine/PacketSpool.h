@@ -18,8 +18,10 @@ inline constexpr int kSpoolReadError = -3000; // a read failed or a record was c
 
 // Appends one record: headBytes of head, then dataBytes of data, in one gathered
 // write where the system takes it whole.  Returns headBytes + dataBytes, or -1 when
-// the write fails.
-int64_t WriteSpoolRecord(int fd, const void* head, std::size_t headBytes, const void* data, std::size_t dataBytes);
+// the write fails; *written (when given) receives the bytes of the record that went
+// out.
+int64_t WriteSpoolRecord(int fd, const void* head, std::size_t headBytes, const void* data, std::size_t dataBytes,
+                         std::size_t* written = nullptr);
 
 // Reads a file through a buffer of 512000 bytes, so a retrieval of any size needs
 // memory for one packet at a time.  The descriptor is not owned.

@@ -112,9 +112,12 @@ DecodeOutcome DecodeSpool(CPacketFileReader& reader, SpoolForm& form, CWriterArr
                 outcome.result = DecodeResult::WfdiscError;
                 return outcome;
             }
-            writer->StartRow(packet.firstTime, rate, datatype);
+            if (!writer->StartRow(packet, rate, datatype)) {
+                outcome.result = DecodeResult::DataFileError;
+                return outcome;
+            }
         }
-        if (writer->AppendSamples(packet.samples, packet.sampleCount, datatype) < 0) {
+        if (writer->AppendPacket(packet, datatype) < 0) {
             outcome.result = DecodeResult::DataFileError;
             return outcome;
         }

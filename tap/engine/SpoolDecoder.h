@@ -27,6 +27,13 @@ struct SpoolPacket {
     // One 32-bit integer per sample in host order; null when the packet's data are not
     // in that form (the pass then skips the packet).
     const int32_t* samples = nullptr;
+
+    // What a protocol may tell besides, for the rows of taps that record it.
+    double lastTime = 0;       // epoch seconds of the last sample, as the server times it
+    bool startsSegment = false; // the server marks it as not continuing the packet before
+    std::string_view instype;  // instrument type
+    float calib = 0.0f;        // the wfdisc null values when not told
+    float calper = -1.0f;
 };
 
 // The protocol's spool record, as the decoding pass reads it back.

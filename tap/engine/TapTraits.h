@@ -28,4 +28,8 @@ struct TapTraits {
     // and keeps CH%d.LCODE in the settings file.
     bool locationCodes;
     std::span<const TapColumn> channelColumns;
+    // A failed "Update times" beeps.
+    bool timesQueryBeeps;
+    // Starting the viewer hides the status line.
+    bool viewerStartHidesStatus;
 };

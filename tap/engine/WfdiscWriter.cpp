@@ -2,6 +2,7 @@
 
 #include "tap/engine/FileIo.h"
 #include "tap/engine/OutputFiles.h"
+#include "tap/engine/SpoolDecoder.h"
 #include "util/cssio.h"
 
 #include <cassert>
@@ -62,13 +63,19 @@ bool CWfdiscWriter::OpenDataFile()
     return m_dataFd >= 0;
 }
 
-void CWfdiscWriter::StartRow(double time, float rate, const char* datatype)
+bool CWfdiscWriter::StartRow(const SpoolPacket& packet, float rate, const char* datatype)
 {
-    row.time = time;
+    row.time = packet.firstTime;
     row.endtime = 0;
     row.nsamp = 0;
     row.samprate = rate;
     std::snprintf(row.datatype, sizeof row.datatype, "%s", datatype);
+    return true;
+}
+
+int64_t CWfdiscWriter::AppendPacket(const SpoolPacket& packet, const char* datatype)
+{
+    return AppendSamples(packet.samples, packet.sampleCount, datatype);
 }
 
 int64_t CWfdiscWriter::AppendSamples(const int32_t* samples, int32_t count, const char* datatype)

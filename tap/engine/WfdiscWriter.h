@@ -5,7 +5,7 @@
 // row points at the end of the samples written so far.  A tap that gives every row a
 // sample file of its own derives from this class: as a row starts (StartRow) it closes
 // the file of the previous row (CloseDataFile) and puts the new row's wanted file name
-// in row.dfile, and the next AppendSamples creates that file.
+// in row.dfile, and the next append creates that file.
 //
 // During a retrieval the run's OutputFiles name and stage the sample files: the name
 // wanted in row.dfile may become another by the naming rule, and row.dfile then holds
@@ -20,6 +20,7 @@
 #include <vector>
 
 class OutputFiles;
+struct SpoolPacket;
 
 class CWfdiscWriter {
 public:
@@ -30,8 +31,13 @@ public:
     CWfdiscWriter(const CWfdiscWriter&) = delete;
     CWfdiscWriter& operator=(const CWfdiscWriter&) = delete;
 
-    // Starts a new row at time, empty, with the rate and datatype of its samples.
-    virtual void StartRow(double time, float rate, const char* datatype);
+    // Starts a new row, empty, at the packet's first sample, with the rate and datatype
+    // of its samples.  False when the row cannot be started (the run then fails).
+    virtual bool StartRow(const SpoolPacket& packet, float rate, const char* datatype);
+
+    // Appends the packet's samples to the row: AppendSamples unless the tap keeps its
+    // files otherwise.  Returns the bytes written, or -1.
+    virtual int64_t AppendPacket(const SpoolPacket& packet, const char* datatype);
 
     // Appends count samples in the layout of datatype (a code of 2 or 4 bytes per
     // sample), creating the sample file (OpenDataFile) when none is open; adds them to

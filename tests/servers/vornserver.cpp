@@ -73,12 +73,22 @@ int codeLength(int32_t diff)
     return bytes;
 }
 
-// How many of the n samples fit maxBytes once compressed.
-int compressedFit(const int32_t* samples, int n, int maxBytes)
+// How many of the n samples that make(from, count) writes into samples fit maxBytes
+// once compressed.  The samples are made a block at a time and only as far as they
+// fit, since a packet of small differences holds fewer than its byte count.
+template <typename Make>
+int compressedFit(std::vector<int32_t>& samples, int n, int maxBytes, Make make)
 {
+    constexpr int kBlock = 256;
+    samples.resize(size_t(n));
     int used = 0;
-    for (int i = 0; i < n; ++i) {
-        used += codeLength(i == 0 ? samples[0] : int32_t(uint32_t(samples[i]) - uint32_t(samples[i - 1])));
+    for (int i = 0, made = 0; i < n; ++i) {
+        if (i == made) {
+            const int count = std::min(kBlock, n - made);
+            make(made, count);
+            made += count;
+        }
+        used += codeLength(i == 0 ? samples[0] : int32_t(uint32_t(samples[size_t(i)]) - uint32_t(samples[size_t(i) - 1])));
         if (used > maxBytes)
             return i;
     }
@@ -628,14 +638,18 @@ bool fixedSize(const VornPacketKind& kind)
 
 Bytes Session::packetBody(Plan& p, const VornPacketKind& kind, int n)
 {
-    samples_.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        samples_[size_t(i)] = vornServerSample(*p.station, *p.channel, p.next + i);
+    const WexServerStream stream{p.station->name, p.channel->name, "", p.channel->rate};
+    auto make = [&](int from, int count) { wexServerSamples(stream, p.next + from, samples_.data() + from, count); };
+    const bool compressed = kind.format == VornPacketKind::Gen1 && cfg_.gen1Compression != 0;
+    if (compressed) {
+        n = n == 0 ? 0 : std::max(1, compressedFit(samples_, n, cfg_.maxDataBytes, make));
+    } else {
+        samples_.resize(size_t(n));
+        make(0, n);
+    }
     Bytes out;
     switch (kind.format) {
     case VornPacketKind::Gen1:
-        if (cfg_.gen1Compression != 0)
-            n = samples_.empty() ? 0 : std::max(1, compressedFit(samples_.data(), n, cfg_.maxDataBytes));
         out = vornEncodeGen1(p.sta, p.chn, *p.channel, p.next, p.flag, cfg_.gen1Compression, samples_.data(), n);
         break;
     case VornPacketKind::Raw:

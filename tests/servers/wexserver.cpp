@@ -199,6 +199,13 @@ int32_t wexServerSample(const WexServerStream& s, int64_t k)
     return sampleAt(nameHash(s), s.rate, k);
 }
 
+void wexServerSamples(const WexServerStream& s, int64_t first, int32_t* out, int64_t n)
+{
+    const uint64_t h = nameHash(s);
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = sampleAt(h, s.rate, first + i);
+}
+
 struct WexServer::Impl {
     WexServerConfig cfg;
     int listenFd = -1;
@@ -593,9 +600,7 @@ std::vector<uint8_t> Session::packetPayload(const StreamPlan& p, int64_t n)
 {
     const auto& s = *p.stream;
     samples_.resize(size_t(n));
-    const uint64_t h = nameHash(s);
-    for (int64_t i = 0; i < n; ++i)
-        samples_[size_t(i)] = sampleAt(h, s.rate, p.next + i);
+    wexServerSamples(s, p.next, samples_.data(), n);
     std::vector<uint8_t> data;
     bool compressed = request_.compression == 2;
     if (compressed) {

@@ -78,6 +78,8 @@ bool wexServerReadStations(const std::string& path, std::vector<WexServerStream>
 
 // The sample of a stream at sample index k (time k / rate), the same on every run.
 int32_t wexServerSample(const WexServerStream& s, int64_t k);
+// The n samples of a stream from index first on, into out.
+void wexServerSamples(const WexServerStream& s, int64_t first, int32_t* out, int64_t n);
 
 class WexServer {
 public:

@@ -3,6 +3,7 @@
 #include "tap/wex/WexProtocol.h"
 #include "wex/wex.h"
 
+#include "fetch_support.h"
 #include "tap_files.h"
 #include "support/stop_later.h"
 #include "wexserver.h"
@@ -12,43 +13,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
 
 namespace {
-
-// Stands in for the window: records what the worker shows and answers its question
-// from a script.
-class RecordingUi : public FetchUi {
-public:
-    void SetProgress(int percent) override { progress.push_back(percent); }
-    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
-    void HideProgress() override { ++hidden; }
-    void RestoreCursor() override {}
-    void ShowError(const std::string& text) override { errors.push_back(text); }
-    FetchAnswer AskAbortRetryIgnore(const std::string& text) override
-    {
-        questions.push_back(text);
-        if (answers.empty())
-            return FetchAnswer::Abort;
-        const FetchAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void Beep() override { ++beeps; }
-    void PostFetchDone() override { ++done; }
-
-    std::vector<int> progress;
-    std::vector<std::string> statuses;
-    std::vector<std::string> errors;
-    std::vector<std::string> questions;
-    std::deque<FetchAnswer> answers;
-    int hidden = 0;
-    int beeps = 0;
-    int done = 0;
-};
 
 // The rig's catalogue query is the server's first connection; the data request is
 // its second.
@@ -82,23 +51,6 @@ void QuickParams(WEX_PARAMS& params)
     params.attr.retryDelay = 10;
 }
 
-// Points the spool file at a folder of its own while it lives, so a test can see
-// that a run leaves nothing there.
-struct SpoolFolder {
-    explicit SpoolFolder(const ScratchFolder& dir)
-        : path(dir.file("tmp"))
-        , oldTmp(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "")
-    {
-        std::filesystem::create_directory(path);
-        setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~SpoolFolder() { oldTmp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp.c_str(), 1); }
-    bool Empty() const { return std::filesystem::is_empty(path); }
-
-    std::string path;
-    std::string oldTmp;
-};
-
 // Every file of a folder with its bytes, the spool folder left out.
 std::map<std::string, std::string> FolderContents(const std::string& folder)
 {
@@ -111,36 +63,15 @@ std::map<std::string, std::string> FolderContents(const std::string& folder)
 }
 
 // A catalogue from the server, a job over [begin, end] and the files of one run.
-struct FetchRig {
+struct FetchRig : TapRunRig<CWexProtocol> {
     explicit FetchRig(WexServerConfig config)
-        : server(std::move(config))
-        , ini(dir.file("Quellor.ini"))
-        , catalogue(ini)
+        : TapRunRig("Quellor.ini", true)
+        , server(std::move(config))
     {
         EXPECT_TRUE(server.start());
         EXPECT_EQ(QueryWexConfig(catalogue, {"127.0.0.1", server.port()}), 1);
-        job.catalogue = &catalogue;
-        job.server = "127.0.0.1";
         job.port = server.port();
-        job.wfdiscPath = dir.file("out.wfdisc");
         protocol.adjustParams = QuickParams;
-    }
-
-    void Tick(const char* station, const char* channel, const char* location)
-    {
-        CStation* entry = catalogue.FindStation(station);
-        ASSERT_NE(entry, nullptr) << station;
-        CChannel* found = entry->FindChannel(channel, location);
-        ASSERT_NE(found, nullptr) << channel;
-        found->selected = 1;
-    }
-
-    void Run(double begin, double end)
-    {
-        job.begin = begin;
-        job.end = end;
-        run.Reset();
-        RunFetch(protocol, job, run, ui);
     }
 
     std::vector<std::string> TableLines() const { return ReadTableLines(job.wfdiscPath); }
@@ -181,14 +112,7 @@ struct FetchRig {
         EXPECT_EQ(rows, 1) << file;
     }
 
-    ScratchFolder dir{"taptest"};
     WexServer server;
-    std::string ini;
-    CStationList catalogue;
-    CWexProtocol protocol;
-    FetchJob job;
-    CTapRun run;
-    RecordingUi ui;
 };
 
 } // namespace

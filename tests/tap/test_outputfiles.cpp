@@ -1,6 +1,7 @@
 // The files of one retrieval: the sample-file naming rule and the staging that lets a
 // stopped run leave the table's folder as it was.
 #include "tap/engine/OutputFiles.h"
+#include "tap/engine/SpoolDecoder.h"
 #include "tap/engine/WfdiscWriter.h"
 
 #include "tap_files.h"
@@ -28,7 +29,9 @@ std::string WriteThrough(OutputFiles& files, const ScratchFolder& dir, const cha
     CWfdiscWriter writer(dir.path());
     writer.UseOutputFiles(&files);
     std::snprintf(writer.row.dfile, sizeof writer.row.dfile, "%s", wanted);
-    writer.StartRow(1117584000.0, 40.0f, "i4");
+    SpoolPacket packet;
+    packet.firstTime = 1117584000.0;
+    writer.StartRow(packet, 40.0f, "i4");
     const std::vector<int32_t> samples(static_cast<std::size_t>(count), 7);
     EXPECT_EQ(writer.AppendSamples(samples.data(), count, "i4"), 4 * count);
     EXPECT_EQ(writer.WriteWfdiscLine(files.StagedTablePath()), 0);

@@ -1,17 +1,21 @@
-// Quellor's main dialog driven as a user would, against the Wex test server, on
-// the offscreen platform.
+// The taps' main dialog driven as a user would, on the offscreen platform: Quellor's
+// against the Wex test server, Pellith's against the Vorn test server.
 #include "tap/TapDlg.h"
 
 #include "controls/DateTimeEdit.h"
 #include "controls/ReportList.h"
 #include "platform/profile.h"
+#include "tap/PellithTraits.h"
 #include "tap/QuellorTraits.h"
 #include "tap/engine/TapConfig.h"
+#include "tap/vorn/VornProtocol.h"
 #include "tap/wex/WexProtocol.h"
+#include "vask/vask.h"
 #include "wex/wex.h"
 
 #include "tap_files.h"
 #include "support/FakeUiServices.h"
+#include "vornserver.h"
 #include "wexserver.h"
 
 #include <QApplication>
@@ -107,6 +111,7 @@ protected:
     void TearDown() override
     {
         dlg.reset();
+        vask_SetPause(nullptr);
         QDir::setCurrent(startFolder);
     }
 
@@ -117,10 +122,22 @@ protected:
         profileWriteString("-CONFIG-", "PORT", std::to_string(server->port()).c_str(), ini.c_str());
     }
 
-    void Open(const TapTraits& traits = kQuellorTraits)
+    // Pellith against the Vorn test server, with its pauses between connection
+    // attempts skipped.
+    void StartVornServer(const VornServerConfig& config)
+    {
+        vornServer = std::make_unique<VornServer>(config);
+        ASSERT_TRUE(vornServer->start());
+        profileWriteString("-CONFIG-", "PORT", std::to_string(vornServer->port()).c_str(), ini.c_str());
+        vask_SetPause([](int) { return true; });
+    }
+    void OpenPellith() { Open(kPellithTraits, vornProtocol); }
+
+    void Open(const TapTraits& traits = kQuellorTraits) { Open(traits, protocol); }
+    void Open(const TapTraits& traits, TapProtocol& tapProtocol)
     {
         protocol.adjustParams = QuickParams;
-        dlg = std::make_unique<CTapDlg>(traits, protocol, ini);
+        dlg = std::make_unique<CTapDlg>(traits, tapProtocol, ini);
         dlg->show();
         stations = dlg->findChild<CReportList*>("1000");
         channels = dlg->findChild<CReportList*>("1001");
@@ -165,6 +182,32 @@ protected:
     }
 
     QPushButton* Button(const char* id) const { return dlg->findChild<QPushButton*>(id); }
+
+    // Starts a retrieval into a table whose path an older table holds and waits until
+    // it shows progress; the table's path, or "" when no progress showed.
+    std::string StartRunOverAnOlderTable()
+    {
+        const std::string table = dir.file("t.wfdisc");
+        writeFileContents(table, "an older table\n");
+        ui.fileDialogAnswers.push_back(QString::fromStdString(table));
+        Click(Button("1035"));
+        auto* progress = dlg->findChild<QProgressBar*>("1007");
+        return QTest::qWaitFor([&] { return progress->value() > 0; }, 10000) ? table : std::string();
+    }
+
+    // The rows of the results dialog, their five columns joined by "|".
+    static QStringList ResultRows(const QDialog* results)
+    {
+        QStringList rows;
+        const auto* list = results->findChild<CReportList*>("1027");
+        for (int i = 0; list && i < list->ItemCount(); ++i) {
+            QStringList texts;
+            for (int c = 0; c < 5; ++c)
+                texts << list->ItemText(i, c);
+            rows << texts.join('|');
+        }
+        return rows;
+    }
 
     QStringList Rows(const CReportList* list, int columns = 3) const
     {
@@ -213,8 +256,10 @@ protected:
     std::string ini = dir.file("Quellor.ini");
     QString startFolder = QDir::currentPath();
     std::unique_ptr<WexServer> server;
+    std::unique_ptr<VornServer> vornServer;
     FakeUiServices ui;
     CWexProtocol protocol;
+    CVornProtocol vornProtocol;
     std::unique_ptr<CTapDlg> dlg;
     CReportList* stations = nullptr;
     CReportList* channels = nullptr;
@@ -273,10 +318,7 @@ TEST_F(TapDialog, QueryTickRetrieveViewAndExit)
     bool disabledDuringResults = false;
     QString folderDuringResults;
     WhenDialogOpens([&](QDialog* shown) {
-        auto* list = shown->findChild<CReportList*>("1027");
-        for (int i = 0; list && i < list->ItemCount(); ++i)
-            results << list->ItemText(i, 0) + "|" + list->ItemText(i, 1) + "|" + list->ItemText(i, 2) + "|" +
-                           list->ItemText(i, 3) + "|" + list->ItemText(i, 4);
+        results = ResultRows(shown);
         disabledDuringResults = !Button("2")->isEnabled() && !combo->isEnabled();
         folderDuringResults = QDir::currentPath();
         Click(shown->findChild<QPushButton*>("1"));
@@ -463,12 +505,8 @@ TEST_F(TapDialog, ExitDuringARetrievalAsksWhetherToStopIt)
     StartServer(config);
     Open();
     PrepareRun();
-    const std::string table = dir.file("t.wfdisc");
-    writeFileContents(table, "an older table\n");
-    ui.fileDialogAnswers.push_back(QString::fromStdString(table));
-    Click(Button("1035"));
-    auto* progress = dlg->findChild<QProgressBar*>("1007");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+    const std::string table = StartRunOverAnOlderTable();
+    ASSERT_FALSE(table.empty());
     EXPECT_TRUE(Button("2")->isEnabled());
     EXPECT_FALSE(Button("1035")->isEnabled());
     EXPECT_FALSE(combo->isEnabled());
@@ -776,27 +814,15 @@ TEST_F(TapDialog, RightClicksInTheListsToggleBoxesAndOpenNoMenu)
 
 TEST_F(TapDialog, AnotherTapsTraitsGiveItsCaptionPortColumnsAndCatalogueKeys)
 {
-    static constexpr TapColumn kColumns[] = {
-        {"Station", 0.1, ChannelColumn::Station}, {"Channels", 0.15, ChannelColumn::Channel},
-        {"Samp./sec.", 0.15, ChannelColumn::Rate}, {"Tbeg.", 0.325, ChannelColumn::Begin},
-        {"Tend.", 0.325, ChannelColumn::End},
-    };
-    TapTraits traits = kQuellorTraits;
-    traits.caption = "Pellith";
-    traits.defaultPort = 14002;
-    traits.minPort = 0;
-    traits.maxPort = 32000;
-    traits.optionsCaption = "Pellith Configuration";
-    traits.locationCodes = false;
-    traits.channelColumns = kColumns;
     writeFileContents(ini, "[-STATIONS-]\nN=1\nSTATION0=ABC\n[ABC]\nN=1\nSelected=1\nCH0=BHZ\nCH0.SpS=40\n"
                            "CH0.LCODE=00\nCH0.Selected=1\n");
-    Open(traits);
+    OpenPellith();
 
     EXPECT_EQ(dlg->windowTitle(), "Pellith");
     EXPECT_EQ(dlg->Settings().port, 14002);
     ASSERT_EQ(channels->columnCount(), 5);
     EXPECT_EQ(channels->headerItem()->text(2), "Samp./sec.");
+    EXPECT_EQ(channels->headerItem()->text(4), "Tend.");
     // Without location codes a channel is its code alone, whatever the file holds.
     EXPECT_EQ(Rows(channels), QStringList({"ABC|BHZ|40.000 [x]"}));
 
@@ -809,8 +835,119 @@ TEST_F(TapDialog, AnotherTapsTraitsGiveItsCaptionPortColumnsAndCatalogueKeys)
     Click(Button("1011"));
     EXPECT_EQ(dlg->Settings().port, 32000);
 
+    QString about;
+    WhenDialogOpens([&](QDialog* shown) {
+        about = shown->windowTitle();
+        shown->reject();
+    });
+    QApplication::setActiveWindow(dlg.get());
+    stations->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(about, "About Pellith");
+
     dlg->OnExit();
     EXPECT_EQ(Setting("ABC", "CH0.LCODE"), "00") << "keys the tap does not use stay as they were";
     EXPECT_EQ(Setting("ABC", "CH0"), "BHZ");
 }
 
+TEST_F(TapDialog, PellithRetrievesFromAVornServerAndAsksWhetherToConvert)
+{
+    VornServerConfig config;
+    config.stations = {{"ABC", 40, 10, 300, 0, {{"BHZ", 100, 4, VASK_BIG_ENDIAN}, {"BHN", 40, 2, VASK_BIG_ENDIAN}}},
+                       {"DEMO1", 41, 11, 310, 0, {{"HHZ", 80, 4, VASK_LITTLE_ENDIAN}}}};
+    config.dataBegin = kDayStart;
+    config.dataEnd = kDayStart + 3600;
+    config.idleTimeoutMs = 30000;
+    config.lifeMs = 120000;
+    // The second retrieval (after the query, the times and the first retrieval)
+    // breaks off.
+    config.faults.packet = VornServerFaults::Packet::Drop;
+    config.faults.afterPackets = 3;
+    config.faults.faultConnection = 3;
+    StartVornServer(config);
+    OpenPellith();
+    Query();
+    // Every station comes opened, its channels unticked, in five columns.
+    EXPECT_EQ(Rows(stations, 1), QStringList({"ABC [x]", "DEMO1 [x]"}));
+    EXPECT_EQ(Rows(channels), QStringList({"ABC|BHZ|100.000 [ ]", "ABC|BHN|40.000 [ ]", "DEMO1|HHZ|80.000 [ ]"}));
+    Click(Button("1023"));
+    EXPECT_EQ(channels->ItemText(0, 3), "06.01.2005 00:00:00");
+    EXPECT_EQ(channels->ItemText(0, 4), "06.01.2005 01:00:00");
+
+    TickChannel("ABC", "BHZ");
+    TypeTime(begin, "06012005000000");
+    TypeTime(end, "06012005000100");
+    const std::string table = dir.file("day.wfdisc");
+    ui.fileDialogAnswers.push_back(QString::fromStdString(table));
+    ViewerOnPath viewer(dir.file("bin"));
+    QStringList results;
+    WhenDialogOpens([&](QDialog* shown) {
+        results = ResultRows(shown);
+        Click(shown->findChild<QPushButton*>("1"));
+    });
+    Click(Button("1035"));
+    WaitForRunEnd();
+    EXPECT_TRUE(ui.messageBoxes.empty()) << MessageTexts()[0].toStdString();
+    EXPECT_EQ(results, QStringList({"ABC|BHZ|100.000|06.01.2005 00:00:00|06.01.2005 00:01:00"}));
+    ASSERT_EQ(ui.programs.size(), 1u);
+    EXPECT_EQ(ui.programs[0].args, std::vector<std::string>{table});
+    ASSERT_EQ(ReadTableLines(table).size(), 1u);
+    EXPECT_EQ(ReadTableLines(table)[0].substr(213, 24), "20050601000000ABC-BHZ.w ");
+    EXPECT_EQ(fileContents(dir.file("20050601000000ABC-BHZ.w")).size(), 4u * 6001);
+
+    // The connection breaks off: Cancel drops what arrived, with the error after it.
+    ui.fileDialogAnswers.push_back(QString::fromStdString(dir.file("second.wfdisc")));
+    ui.messageBoxAnswers.push_back(IDCANCEL);
+    Click(Button("1035"));
+    WaitForRunEnd();
+    ASSERT_EQ(ui.messageBoxes.size(), 2u);
+    EXPECT_EQ(ui.messageBoxes[0].text, "Vorn server i/o error: no connection with peer\n Convert received packets?");
+    EXPECT_EQ(ui.messageBoxes[0].caption, "pellith");
+    EXPECT_EQ(ui.messageBoxes[0].flags, MB_OKCANCEL);
+    EXPECT_EQ(ui.messageBoxes[1].text, "Vorn server i/o error: no connection with peer");
+    EXPECT_EQ(ui.messageBoxes[1].caption, "Pellith");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("second.wfdisc")));
+    EXPECT_EQ(ui.programs.size(), 1u);
+
+    // A failed "Update times" says nothing, not even a beep.
+    vornServer->stop();
+    vornServer->wait();
+    ui.beeps.clear();
+    Click(Button("1023"));
+    EXPECT_TRUE(ui.beeps.empty());
+    EXPECT_EQ(ui.messageBoxes.size(), 2u);
+
+    Click(Button("2"));
+    EXPECT_EQ(ReadSettingsLines(ini).find("LCODE"), std::string::npos);
+    EXPECT_EQ(QString::fromStdString(Setting("Columns Width", "Width")).split(',').size(), 5);
+}
+
+TEST_F(TapDialog, PellithStopsAStalledRetrievalWithinASecond)
+{
+    VornServerConfig config;
+    config.stations = {{"ABC", 40, 10, 300, 0, {{"BHZ", 100, 4, VASK_BIG_ENDIAN}}}};
+    config.dataBegin = kDayStart;
+    config.dataEnd = kDayStart + 3600;
+    config.faults.packet = VornServerFaults::Packet::Stall; // silence for good
+    config.faults.afterPackets = 3;
+    config.faults.faultConnection = 1;
+    StartVornServer(config);
+    OpenPellith();
+    Query();
+    TickChannel("ABC", "BHZ");
+    TypeTime(begin, "06012005000000");
+    TypeTime(end, "06012005000100");
+    const std::string table = StartRunOverAnOlderTable();
+    ASSERT_FALSE(table.empty());
+
+    ui.messageBoxAnswers.push_back(IDYES);
+    const auto pressed = std::chrono::steady_clock::now();
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
+    ASSERT_EQ(ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(ui.messageBoxes[0].text, "A retrieval is running. Stop it?");
+    EXPECT_EQ(ui.messageBoxes[0].caption, "Pellith");
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(fileContents(table), "an older table\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("20050601000000ABC-BHZ.w")));
+}

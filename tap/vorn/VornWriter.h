@@ -1,0 +1,59 @@
+// The rows of a Vorn retrieval: every wfdisc row has a sample file of its own, named
+// by the time of its first sample, its station and its channel, so foff is always 0.
+#pragma once
+
+#include "tap/engine/SpoolDecoder.h"
+#include "tap/engine/WfdiscWriter.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+// Characters the dfile column of a wfdisc row holds.
+inline constexpr std::size_t kDfileRoom = sizeof(WfdiscRow::dfile) - 1;
+
+// The sample file of a row that starts at time: the time in layout 6 of utilDttostr
+// (time format 0, "20050525123456") or layout 3 (any other, "2005145123456.000"),
+// then station, "-", channel and ".w".  withMilliseconds adds ".mmm" to layout 6.
+std::string SampleFileName(double time, std::string_view station, std::string_view channel, int timeFormat,
+                           bool withMilliseconds = false);
+
+// Starts row for the record as the first of its row: the null row with the record's
+// names, instrument type, times, count, rate (1 / interval), calibration, datatype,
+// dir ".", foff 0, jdate, the load date of now and dfile = SampleFileName.  The file
+// name takes the full station name, which the row's sta column may cut.  False (dfile
+// left "-") when that name does not fit the column.
+bool FillWfdiscRow(WfdiscRow& row, const SpoolPacket& record, const char* datatype, int timeFormat);
+
+// The file names the rows of one run asked for.  A row that asks for a name another
+// row asked for first gets milliseconds in its time; the run's files then add a
+// counter where that name is taken too.
+class CVornSampleNames {
+public:
+    // The name a row starting with this plain name asks for.
+    std::string Wanted(const std::string& plain, const std::string& withMilliseconds);
+
+private:
+    std::set<std::string> m_asked;
+};
+
+class CVornWfdiscWriter : public CWfdiscWriter {
+public:
+    // The row starts as the null row with sta and chan set; names is shared by the
+    // writers of one run.
+    CVornWfdiscWriter(std::string folder, const std::string& station, const std::string& channel, int timeFormat,
+                      std::shared_ptr<CVornSampleNames> names);
+
+    // Closes the file of the row before and fills the row (FillWfdiscRow) with the name
+    // it asks for; the first append creates its file.  False when the name does not
+    // fit the dfile column.
+    bool StartRow(const SpoolPacket& packet, float rate, const char* datatype) override;
+    // Appends the samples to the row's file; the row ends at the packet's last sample
+    // as the server times it.  Bytes written, or -1.
+    int64_t AppendPacket(const SpoolPacket& packet, const char* datatype) override;
+
+private:
+    int m_timeFormat;
+    std::shared_ptr<CVornSampleNames> m_names;
+};
