@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The wall clock in whole seconds, as the runs' clocks read it.
+inline double WholeNow()
+{
+    return std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
 
 // A packet of the samples, the first at start, one every interval seconds.
 inline std::unique_ptr<CDataPacket> MakeTestPacket(double start, double interval, const std::vector<std::int32_t>& samples)
@@ -76,11 +83,17 @@ private:
 
 
 // One run of an acquisition thread against a test server on loopback: the run flag,
-// the traces, the frame's stand-in.
+// the traces, the frame's stand-in; runs buffer bufferedTime seconds unless a start
+// says otherwise.
 template <class Acquisition, class Options>
 class AcquisitionRunRig {
 public:
-    explicit AcquisitionRunRig(Options options) : acquisition(runFlag, std::move(options)) {}
+    AcquisitionRunRig(Options options, int bufferedTime)
+        : acquisition(runFlag, std::move(options)), m_bufferedTime(bufferedTime)
+    {
+    }
+
+    void Start(int port, DisplayClock clock = WholeNow) { Start(port, std::move(clock), m_bufferedTime); }
 
     void Start(int port, DisplayClock clock, int bufferedTime)
     {
@@ -124,4 +137,21 @@ public:
     CTraceData traces;
     RecordingUi ui;
     Acquisition acquisition;
+
+private:
+    int m_bufferedTime;
 };
+
+// Starts a run of a Rig made of args, stops it after it has had time to block in a
+// read or between two connection attempts, and checks that its end was posted once;
+// the seconds the stop took.
+template <class Rig, class... Args>
+double StopAfterAWhile(int port, Args&&... args)
+{
+    Rig rig(std::forward<Args>(args)...);
+    rig.Start(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double seconds = rig.Stop();
+    EXPECT_EQ(rig.ui.Ended(), 1);
+    return seconds;
+}
