@@ -6,6 +6,8 @@
 #include "display/model/Acquisition.h"
 #include "display/model/TraceChannel.h"
 #include "display/model/TraceData.h"
+#include "display/model/TraceGeometry.h"
+#include "display/model/TraceStrokes.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,33 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // Refreshes for a second and a half while the thread runs, as the user-interface
+    // thread does: the window moved to end at now - delay, every channel laid out,
+    // fitted, stroked and searched for gaps, timed by its own rate when byChannelRate.
+    // The drawing steps made.
+    size_t RefreshAlongside(double delay, int displayedTime, int bufferedTime, bool byChannelRate)
+    {
+        CStrokeList strokes;
+        std::vector<GapBox> boxes;
+        size_t drawn = 0;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+             std::chrono::steady_clock::now() < until;) {
+            traces.AdvanceTimeWindow(WholeNow() - delay, displayedTime, bufferedTime);
+            traces.TrimPackets();
+            std::lock_guard<std::mutex> lock(traces.DataLock());
+            LayoutChannels(traces.Channels(), 800, 600, 34);
+            const TimeWindow& window = traces.Window();
+            for (const auto& channel : traces.Channels()) {
+                const double interval = byChannelRate ? 1 / channel->samplesPerSecond : 0;
+                FitChannelRange(*channel, kFitBuffered, window.displayedStart, window.displayedEnd, interval);
+                ChannelStrokes(*channel, window.displayedStart, window.displayedEnd, 600, strokes, interval);
+                GapBoxes(*channel, window.displayedStart, window.displayedEnd, boxes, interval);
+                drawn += strokes.Ops().size();
+            }
+        }
+        return drawn;
     }
 
     std::atomic<int> runFlag{0};

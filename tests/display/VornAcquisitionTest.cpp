@@ -194,24 +194,7 @@ TEST(VornAcquisition, RefreshesRunAlongsideTheThread)
     VornRig rig(ChannelNames{{"STA1", "BHZ"}, {"STA1", "BHN"}, {"STA2", "SHZ"}});
     rig.Start(server.port());
     ASSERT_TRUE(rig.WaitForPackets(milliseconds(10000)));
-    CStrokeList strokes;
-    std::vector<GapBox> boxes;
-    size_t drawn = 0;
-    for (const auto until = Clock::now() + milliseconds(1500); Clock::now() < until;) {
-        // What a refresh does on the user-interface thread.
-        rig.traces.AdvanceTimeWindow(WholeNow(), 10, 60);
-        rig.traces.TrimPackets();
-        std::lock_guard<std::mutex> lock(rig.traces.DataLock());
-        LayoutChannels(rig.traces.Channels(), 800, 600, 34);
-        const TimeWindow& window = rig.traces.Window();
-        for (const auto& channel : rig.traces.Channels()) {
-            const double interval = 1 / channel->samplesPerSecond;
-            FitChannelRange(*channel, kFitBuffered, window.displayedStart, window.displayedEnd, interval);
-            ChannelStrokes(*channel, window.displayedStart, window.displayedEnd, 600, strokes, interval);
-            GapBoxes(*channel, window.displayedStart, window.displayedEnd, boxes, interval);
-            drawn += strokes.Ops().size();
-        }
-    }
+    const size_t drawn = rig.RefreshAlongside(0, 10, 60, true);
     EXPECT_LE(rig.Stop(), 1.0);
     EXPECT_GT(drawn, 0u);
 }
