@@ -2,13 +2,12 @@
 
 #include "controls/ReportList.h"
 #include "controls/Resources.h"
+#include "controls/StoppableCall.h"
 #include "controls/UiServices.h"
 #include "display/RealTimeApp.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -210,17 +209,21 @@ void CSelectChan::OnChannelListClick(const QPoint& pos)
 
 void CSelectChan::OnLoadFromServer()
 {
+    // The load fills a list of its own while the page keeps showing the working copy.
+    CSelectionList answer;
+    const DisplaySettings settings = m_context.settings;
+    const auto load = m_context.edition.loadFromServer;
+    StopFlags stop;
     bool loaded = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        loaded = m_context.edition.loadFromServer(m_list, m_context.settings, m_context.runFlag);
-    }
+    // A stopped load keeps the list, and says nothing: the user asked for it.
+    if (!RunStoppableCall(stop, [&] { loaded = load(answer, settings, stop); }))
+        return;
     if (!loaded) {
         uiServices().messageBox(this, QLatin1String(m_context.edition.loadErrorText), QStringLiteral("ERROR"),
                                 MB_OK | MB_ICONERROR);
         return;
     }
+    m_list.stations.swap(answer.stations);
     FillStationList();
     SetModified(true);
 }

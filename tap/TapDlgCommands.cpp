@@ -4,6 +4,7 @@
 
 #include "controls/DateTimeEdit.h"
 #include "controls/Resources.h"
+#include "controls/StoppableCall.h"
 #include "controls/UiServices.h"
 #include "controls/WaitCursor.h"
 #include "platform/process.h"
@@ -22,6 +23,22 @@
 namespace {
 
 constexpr int IDS_CONNECTING = 1029;
+
+enum class QueryEnd { Arrived, Failed, Stopped };
+
+// One catalogue query of the protocol on a worker thread, into a catalogue of its own
+// (the dialog's lists point into the user's), while the dialog stays drawn and Escape
+// or the close box can stop it.  A stopped query is no failure to report: the user
+// asked for it.
+QueryEnd RunQuery(TapProtocol& protocol, bool (TapProtocol::*query)(CStationList&, const TapServer&, const StopFlags&),
+                  CStationList& answer, const TapServer& server)
+{
+    StopFlags stop;
+    bool arrived = false;
+    if (!RunStoppableCall(stop, [&] { arrived = (protocol.*query)(answer, server, stop); }))
+        return QueryEnd::Stopped;
+    return arrived ? QueryEnd::Arrived : QueryEnd::Failed;
+}
 
 // Every child window of the dialog; a group box takes its controls along.
 void SetChildrenEnabled(QWidget* dialog, bool enabled)
@@ -42,20 +59,20 @@ void CTapDlg::ShowConnecting()
 bool CTapDlg::QueryConfig(const QString& failureText)
 {
     ShowConnecting();
-    bool ok;
-    {
+    CStationList answer;
+    const QueryEnd end =
+        RunQuery(m_protocol, &TapProtocol::QueryConfig, answer, {m_settings.serverName, m_settings.port});
+    if (end == QueryEnd::Arrived) {
         WaitCursor wait;
-        ok = m_protocol.QueryConfig(m_catalogue, {m_settings.serverName, m_settings.port});
-        if (ok) {
-            m_catalogue.SaveToIni();
-            RefillStationList();
-        }
+        m_catalogue.stations.swap(answer.stations);
+        m_catalogue.SaveToIni();
+        RefillStationList();
     }
     // A failed query keeps the catalogue, and so the lists, as they were.
-    if (!ok)
+    if (end == QueryEnd::Failed)
         ErrorBox(failureText);
     ClearStatus();
-    return ok;
+    return end == QueryEnd::Arrived;
 }
 
 void CTapDlg::OnQueryServer()
@@ -74,12 +91,16 @@ void CTapDlg::OnServerSelChange(int index)
 void CTapDlg::OnUpdateTimes()
 {
     ShowConnecting();
-    {
+    CStationList answer;
+    answer.stations = CopyStations(m_catalogue.stations);
+    const QueryEnd end =
+        RunQuery(m_protocol, &TapProtocol::QueryTimes, answer, {m_settings.serverName, m_settings.port});
+    if (end == QueryEnd::Arrived) {
         WaitCursor wait;
-        if (m_protocol.QueryTimes(m_catalogue, {m_settings.serverName, m_settings.port}))
-            RefreshChannelTimes();
-        else if (m_traits.timesQueryBeeps)
-            uiServices().beep(MB_OK);
+        TakeChannelTimes(m_catalogue.stations, answer.stations);
+        RefreshChannelTimes();
+    } else if (end == QueryEnd::Failed && m_traits.timesQueryBeeps) {
+        uiServices().beep(MB_OK);
     }
     ClearStatus();
 }

@@ -5,8 +5,8 @@
 
 #include "display/model/Acquisition.h"
 #include "display/model/DisplaySettings.h"
+#include "platform/stopflags.h"
 
-#include <atomic>
 #include <string>
 
 class CSelectionList;
@@ -46,8 +46,8 @@ struct DisplayEdition {
 
     AcquisitionFactory makeAcquisition;
     // Fills the list from the server named by the settings; false when that failed.
-    // The run flag is the Vorn client's stop signal, set for the time of the request.
-    bool (*loadFromServer)(CSelectionList& list, const DisplaySettings& settings, std::atomic<int>& runFlag);
+    // A stop from another thread ends the load within a second, as a failure.
+    bool (*loadFromServer)(CSelectionList& list, const DisplaySettings& settings, const StopFlags& stop);
 };
 
 // SkellanWex: a Wex server, its settings file ".\SKELLANWEX.INI".

@@ -63,15 +63,17 @@ public:
 
     // Replaces the list with the Wex server's stream configuration, every channel
     // unselected.  One connection attempt; false (the list unchanged) when the
-    // configuration cannot be fetched.
-    bool LoadFromServer(const DisplaySettings& settings);
+    // configuration cannot be fetched.  Setting cancel, when given, from another
+    // thread ends every wait within a second, as a failure.
+    bool LoadFromServer(const DisplaySettings& settings, const std::atomic<unsigned char>* cancel = nullptr);
 
     // Replaces the list with the Vorn server's configuration, in its order, every
     // channel unselected, without location codes; a channel's rate is 1 / its sample
-    // interval, 0 for an interval that is not positive.  The run flag is set for the
-    // time of the request (the client's waits end when it is cleared) and cleared
-    // again.  1, or -1 (the list unchanged) when the configuration cannot be fetched.
-    int LoadFromVornServer(const DisplaySettings& settings, std::atomic<int>& runFlag);
+    // interval, 0 for an interval that is not positive.  The client waits only while
+    // the run flag is set: the caller sets it for the time of the request, and
+    // clearing it from another thread ends the request.  1, or -1 (the list
+    // unchanged) when the configuration cannot be fetched.
+    int LoadFromVornServer(const DisplaySettings& settings, const std::atomic<int>& runFlag);
 
     std::vector<std::unique_ptr<CSelectionStation>> stations;
 };

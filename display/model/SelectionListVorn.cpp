@@ -5,18 +5,15 @@
 
 #include <memory>
 
-int CSelectionList::LoadFromVornServer(const DisplaySettings& settings, std::atomic<int>& runFlag)
+int CSelectionList::LoadFromVornServer(const DisplaySettings& settings, const std::atomic<int>& runFlag)
 {
     const auto request = std::make_unique<VaskRequest>();
     const auto config = std::make_unique<VaskConfig>();
     FillVornRequest(*request, VASK_CNF_REQUEST);
     SOCKET sd = INVALID_SOCKET;
     {
-        // The client waits only while the run flag is set.
-        runFlag = 1;
         const CVornClientSession session(runFlag);
         sd = Vask_Connect2(settings.server.c_str(), nullptr, settings.port, "tcp", request.get(), config.get(), 1, 30);
-        runFlag = 0;
     }
     if (sd < 0)
         return -1;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-bool CSelectionList::LoadFromServer(const DisplaySettings& settings)
+bool CSelectionList::LoadFromServer(const DisplaySettings& settings, const std::atomic<unsigned char>* cancel)
 {
     utilNetworkInit();
     WEX_PARAMS params;
@@ -13,6 +13,7 @@ bool CSelectionList::LoadFromServer(const DisplaySettings& settings)
     params.port = settings.port;
     // An interactive query: one attempt, then the user hears of the failure.
     params.attr.maxAttempts = 1;
+    params.attr.cancel = cancel;
     WEX_RECORD_ARRAY* list = wexGetCnfList(settings.server.c_str(), &params);
     if (list == nullptr)
         return false;

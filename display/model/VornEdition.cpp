@@ -4,9 +4,9 @@
 
 namespace {
 
-bool LoadFromVornServer(CSelectionList& list, const DisplaySettings& settings, std::atomic<int>& runFlag)
+bool LoadFromVornServer(CSelectionList& list, const DisplaySettings& settings, const StopFlags& stop)
 {
-    return list.LoadFromVornServer(settings, runFlag) == 1;
+    return list.LoadFromVornServer(settings, stop.run) == 1;
 }
 
 std::string VornChannelLabel(const std::string& station, const std::string& channel, const std::string& /*location*/)

@@ -4,9 +4,9 @@
 
 namespace {
 
-bool LoadFromWexServer(CSelectionList& list, const DisplaySettings& settings, std::atomic<int>& /*runFlag*/)
+bool LoadFromWexServer(CSelectionList& list, const DisplaySettings& settings, const StopFlags& stop)
 {
-    return list.LoadFromServer(settings);
+    return list.LoadFromServer(settings, &stop.cancel);
 }
 
 std::string WexChannelLabel(const std::string& station, const std::string& channel, const std::string& location)

@@ -99,6 +99,36 @@ bool IsSafeStreamPart(const std::string& text, std::size_t maxLength, bool allow
     });
 }
 
+StationMap CopyStations(const StationMap& stations)
+{
+    StationMap copy;
+    for (const auto& [name, station] : stations) {
+        auto entry = std::make_unique<CStation>(station->name);
+        entry->selected = station->selected;
+        entry->channelCount = station->channelCount;
+        for (const auto& [key, channel] : station->channels)
+            entry->channels[key] = std::make_unique<CChannel>(*channel);
+        copy[name] = std::move(entry);
+    }
+    return copy;
+}
+
+void TakeChannelTimes(StationMap& into, const StationMap& from)
+{
+    for (const auto& [name, source] : from) {
+        const auto station = into.find(name);
+        if (station == into.end())
+            continue;
+        for (const auto& [key, channel] : source->channels) {
+            const auto target = station->second->channels.find(key);
+            if (target == station->second->channels.end())
+                continue;
+            target->second->begin = channel->begin;
+            target->second->end = channel->end;
+        }
+    }
+}
+
 CStationList::CStationList(std::string iniPath, bool locationCodes)
     : m_iniPath(std::move(iniPath))
     , m_locationCodes(locationCodes)

@@ -46,11 +46,21 @@ bool IsSafeStreamPart(const std::string& text, std::size_t maxLength, bool allow
 
 using StationMap = std::map<std::string, std::unique_ptr<CStation>>;
 
+// A copy of every station and channel, for a query that works on a catalogue of its
+// own while the user's stays in use.
+StationMap CopyStations(const StationMap& stations);
+
+// Sets begin and end of every channel of into to those of the same station and
+// channel in from; channels that only one of them holds keep their spans.
+void TakeChannelTimes(StationMap& into, const StationMap& from);
+
 class CStationList {
 public:
     // Loads the catalogue from the settings file at iniPath.  With locationCodes the
     // settings keep each channel's location code (CH%d.LCODE).
     explicit CStationList(std::string iniPath, bool locationCodes = true);
+    // An empty catalogue apart from the settings file, for a query to fill.
+    CStationList() = default;
     virtual ~CStationList() = default;
 
     // Adds a channel unless the station already holds its "channel.location" key; a
@@ -72,5 +82,5 @@ public:
 
 private:
     std::string m_iniPath;
-    bool m_locationCodes;
+    bool m_locationCodes = true;
 };

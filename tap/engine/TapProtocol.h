@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tap/engine/Fetch.h"
+#include "platform/stopflags.h"
 #include "tap/engine/StationList.h"
 
 #include <memory>
@@ -21,11 +22,12 @@ public:
     virtual ~TapProtocol() = default;
 
     // Replaces the catalogue with the server's configuration; true when it arrived.
-    // On failure the catalogue stays as it was.
-    virtual bool QueryConfig(CStationList& catalogue, const TapServer& server) = 0;
+    // On failure the catalogue stays as it was.  A stop from another thread ends the
+    // query within a second, as a failure.
+    virtual bool QueryConfig(CStationList& catalogue, const TapServer& server, const StopFlags& stop) = 0;
     // Sets the time spans of the catalogue's channels from the server; true when the
-    // server's list arrived.
-    virtual bool QueryTimes(CStationList& catalogue, const TapServer& server) = 0;
+    // server's list arrived.  Stopped as QueryConfig.
+    virtual bool QueryTimes(CStationList& catalogue, const TapServer& server, const StopFlags& stop) = 0;
     // The protocol's part of one retrieval.
     virtual std::unique_ptr<FetchSession> NewSession(const FetchJob& job, CTapRun& run) = 0;
 };

@@ -40,13 +40,16 @@ void FillRequestHead(VaskRequest& request, int32_t type, int32_t client)
 }
 
 // The server's configuration through a configuration request, in one attempt; the
-// connection is closed at once.  False when it did not arrive.
-bool ReceiveConfig(const TapServer& server, VaskConfig& config)
+// connection is closed at once.  False when it did not arrive.  A stop, when given,
+// ends every wait of the client.
+bool ReceiveConfig(const TapServer& server, VaskConfig& config, const StopFlags* stop)
 {
     auto request = std::make_unique<VaskRequest>();
     FillRequestHead(*request, VASK_CNF_REQUEST, 0);
+    vask_SetCancel(stop ? &stop->run : nullptr, 0);
     const SOCKET sd =
         Vask_Connect2(server.name.c_str(), nullptr, server.port, kProtocolName, request.get(), &config, 1, kSpare, 1);
+    vask_SetCancel(nullptr);
     if (sd == INVALID_SOCKET)
         return false;
     sockClose(sd);
@@ -138,19 +141,19 @@ void ApplyVornTimes(CStationList& catalogue, const VaskConfig& config)
     }
 }
 
-int QueryVornConfig(CStationList& catalogue, const TapServer& server)
+int QueryVornConfig(CStationList& catalogue, const TapServer& server, const StopFlags* stop)
 {
     auto config = std::make_unique<VaskConfig>();
-    if (!ReceiveConfig(server, *config))
+    if (!ReceiveConfig(server, *config, stop))
         return -1;
     ApplyVornConfig(catalogue, *config);
     return 1;
 }
 
-int QueryVornTimes(CStationList& catalogue, const TapServer& server)
+int QueryVornTimes(CStationList& catalogue, const TapServer& server, const StopFlags* stop)
 {
     auto config = std::make_unique<VaskConfig>();
-    if (!ReceiveConfig(server, *config))
+    if (!ReceiveConfig(server, *config, stop))
         return 0;
     ApplyVornTimes(catalogue, *config);
     return 1;
@@ -313,14 +316,14 @@ std::string VornFetchThread::ProgressText() const
 
 // ---- the protocol ----
 
-bool CVornProtocol::QueryConfig(CStationList& catalogue, const TapServer& server)
+bool CVornProtocol::QueryConfig(CStationList& catalogue, const TapServer& server, const StopFlags& stop)
 {
-    return QueryVornConfig(catalogue, server) == 1;
+    return QueryVornConfig(catalogue, server, &stop) == 1;
 }
 
-bool CVornProtocol::QueryTimes(CStationList& catalogue, const TapServer& server)
+bool CVornProtocol::QueryTimes(CStationList& catalogue, const TapServer& server, const StopFlags& stop)
 {
-    return QueryVornTimes(catalogue, server) == 1;
+    return QueryVornTimes(catalogue, server, &stop) == 1;
 }
 
 std::unique_ptr<FetchSession> CVornProtocol::NewSession(const FetchJob& job, CTapRun& run)

@@ -22,13 +22,14 @@ inline constexpr int kVornConnectAttempts = 2;
 // Replaces the catalogue with the server's configuration: each station (opened) with
 // its channels of a non-zero sample interval, numbered in order.  Names that are not
 // safe are left out.  1 when the configuration arrived, -1 otherwise (the catalogue
-// is then unchanged).  One connection attempt, so a stopped server answers at once.
-int QueryVornConfig(CStationList& catalogue, const TapServer& server);
+// is then unchanged).  One connection attempt, so a stopped server answers at once;
+// stop, when given, ends every wait within a second.
+int QueryVornConfig(CStationList& catalogue, const TapServer& server, const StopFlags* stop = nullptr);
 
 // Sets begin and end of the channels the catalogue holds under the configuration's
 // station and channel names (compared exactly).  1 when the configuration arrived,
 // else 0.
-int QueryVornTimes(CStationList& catalogue, const TapServer& server);
+int QueryVornTimes(CStationList& catalogue, const TapServer& server, const StopFlags* stop = nullptr);
 
 // The catalogue a configuration gives, and the spans it sets; the queries' halves
 // after the configuration has arrived.
@@ -67,7 +68,7 @@ private:
 
 class CVornProtocol : public TapProtocol {
 public:
-    bool QueryConfig(CStationList& catalogue, const TapServer& server) override;
-    bool QueryTimes(CStationList& catalogue, const TapServer& server) override;
+    bool QueryConfig(CStationList& catalogue, const TapServer& server, const StopFlags& stop) override;
+    bool QueryTimes(CStationList& catalogue, const TapServer& server, const StopFlags& stop) override;
     std::unique_ptr<FetchSession> NewSession(const FetchJob& job, CTapRun& run) override;
 };

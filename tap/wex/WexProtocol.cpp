@@ -17,23 +17,24 @@ constexpr const char* kIoErrorQuestion =
     "'Abort' to abort data transmission and drop received data";
 
 // Wex parameters of an interactive query: one connection attempt, so a stopped
-// server gives its error at once instead of freezing the window.
-WEX_PARAMS QueryParams(const TapServer& server)
+// server gives its error at once, and the user's stop ends any wait.
+WEX_PARAMS QueryParams(const TapServer& server, const StopFlags* stop)
 {
     utilNetworkInit();
     WEX_PARAMS params;
     wexInitDefaultParams(&params);
     params.port = server.port;
     params.attr.maxAttempts = 1;
+    params.attr.cancel = stop ? &stop->cancel : nullptr;
     return params;
 }
 
 // One list from the server, applied to the catalogue.  1 when the list arrived.
-int QueryList(CStationList& catalogue, const TapServer& server,
+int QueryList(CStationList& catalogue, const TapServer& server, const StopFlags* stop,
               WEX_RECORD_ARRAY* (*getList)(const char*, WEX_PARAMS*),
               void (*apply)(CStationList&, const WEX_RECORD_ARRAY&))
 {
-    WEX_PARAMS params = QueryParams(server);
+    WEX_PARAMS params = QueryParams(server, stop);
     WEX_RECORD_ARRAY* list = getList(server.name.c_str(), &params);
     if (list == nullptr)
         return 0;
@@ -223,9 +224,9 @@ private:
 
 } // namespace
 
-int QueryWexConfig(CStationList& catalogue, const TapServer& server)
+int QueryWexConfig(CStationList& catalogue, const TapServer& server, const StopFlags* stop)
 {
-    return QueryList(catalogue, server, wexGetCnfList, ApplyWexConfig);
+    return QueryList(catalogue, server, stop, wexGetCnfList, ApplyWexConfig);
 }
 
 void ApplyWexConfig(CStationList& catalogue, const WEX_RECORD_ARRAY& cnfList)
@@ -243,9 +244,9 @@ void ApplyWexConfig(CStationList& catalogue, const WEX_RECORD_ARRAY& cnfList)
     catalogue.stations.swap(fresh);
 }
 
-int QueryWexTimes(CStationList& catalogue, const TapServer& server)
+int QueryWexTimes(CStationList& catalogue, const TapServer& server, const StopFlags* stop)
 {
-    return QueryList(catalogue, server, wexGetSohList, ApplyWexTimes);
+    return QueryList(catalogue, server, stop, wexGetSohList, ApplyWexTimes);
 }
 
 void ApplyWexTimes(CStationList& catalogue, const WEX_RECORD_ARRAY& sohList)
@@ -261,14 +262,14 @@ void ApplyWexTimes(CStationList& catalogue, const WEX_RECORD_ARRAY& sohList)
     }
 }
 
-bool CWexProtocol::QueryConfig(CStationList& catalogue, const TapServer& server)
+bool CWexProtocol::QueryConfig(CStationList& catalogue, const TapServer& server, const StopFlags& stop)
 {
-    return QueryWexConfig(catalogue, server) != 0;
+    return QueryWexConfig(catalogue, server, &stop) != 0;
 }
 
-bool CWexProtocol::QueryTimes(CStationList& catalogue, const TapServer& server)
+bool CWexProtocol::QueryTimes(CStationList& catalogue, const TapServer& server, const StopFlags& stop)
 {
-    return QueryWexTimes(catalogue, server) != 0;
+    return QueryWexTimes(catalogue, server, &stop) != 0;
 }
 
 std::unique_ptr<FetchSession> CWexProtocol::NewSession(const FetchJob& job, CTapRun& run)

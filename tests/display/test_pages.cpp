@@ -7,6 +7,7 @@
 #include "FrameTestSupport.h"
 #include "support/FakeUiServices.h"
 #include "support/peer_sockets.h"
+#include "support/stop_during_call.h"
 #include "wexserver.h"
 
 #include <QLineEdit>
@@ -248,6 +249,29 @@ TEST_F(SettingsSheet, AFailedLoadShowsItsErrorAndKeepsTheList)
     EXPECT_EQ(ui.messageBoxes[0].flags & MB_ICONMASK, MB_ICONERROR);
     EXPECT_EQ(channels->WorkingCopy().stations.size(), 2u);
     EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
+}
+
+TEST_F(SettingsSheet, EscapeStopsALoadFromAStalledServerAndKeepsTheList)
+{
+    WexServerConfig config;
+    config.streams = {{"XYZ", "BHZ", "00", 40}};
+    config.dataBegin = 1117584000.0;
+    config.dataEnd = config.dataBegin + 60;
+    config.idleTimeoutMs = 10000;
+    config.faults.listStall = true;
+    WexServer server(config);
+    ASSERT_TRUE(server.start());
+    rig.settings.server = "127.0.0.1";
+    rig.settings.port = server.port();
+    StopDuringCall stop([this] { QTest::keyClick(sheet.get(), Qt::Key_Escape); });
+    Button(1003)->click();
+    ASSERT_TRUE(stop.stopped()) << "the sheet processes events during the load";
+    EXPECT_LT(stop.sinceStop(), std::chrono::seconds(1));
+    EXPECT_TRUE(ui.messageBoxes.empty());
+    EXPECT_EQ(channels->WorkingCopy().stations.size(), 2u);
+    EXPECT_EQ(channels->StationList()->ItemCount(), 2);
+    EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 TEST_F(SettingsSheet, ATabClickLeavesOnlyAPageThatChecksOut)

@@ -14,6 +14,7 @@
 #include "FrameTestSupport.h"
 #include "DisplayTestSupport.h"
 #include "support/FakeUiServices.h"
+#include "support/stop_during_call.h"
 #include "support/peer_sockets.h"
 #include "VornTestSupport.h"
 
@@ -388,6 +389,27 @@ TEST_F(SkellanSheet, LoadFromTheVornServer)
     EXPECT_EQ(ui.messageBoxes[0].text, "Load Config from Vorn server error");
     EXPECT_EQ(ui.messageBoxes[0].caption, "ERROR");
     EXPECT_EQ(channels->StationList()->ItemCount(), 1);
+}
+
+TEST_F(SkellanSheet, TheCloseBoxStopsALoadFromAStalledServer)
+{
+    VornServerConfig config;
+    config.stations = {{"XYZ", 1, 2, 3, 0, {{"BHZ", 40, 4, VASK_BIG_ENDIAN}}}};
+    config.idleTimeoutMs = 10000;
+    config.faults.confirm = VornServerFaults::Confirm::Stall;
+    VornServer server(config);
+    ASSERT_TRUE(server.start());
+    rig.settings.server = "127.0.0.1";
+    rig.settings.port = server.port();
+    StopDuringCall stop([this] { sheet->close(); });
+    Button(1003)->click();
+    ASSERT_TRUE(stop.stopped()) << "the sheet processes events during the load";
+    EXPECT_LT(stop.sinceStop(), std::chrono::seconds(1));
+    EXPECT_TRUE(ui.messageBoxes.empty());
+    EXPECT_EQ(rig.runFlag, 0);
+    EXPECT_EQ(channels->StationList()->ItemCount(), 2);
+    EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 TEST_F(SkellanSheet, NetworkAndDisplayPagesOfTheVornDisplay)

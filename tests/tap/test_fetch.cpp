@@ -299,6 +299,20 @@ TEST(Fetch, StoppedServerIsReportedAtOnce)
     EXPECT_EQ(rig.run.writers.size(), 1u);
 }
 
+TEST(Fetch, AStopEndsAQueryOfASilentServerWithinASecond)
+{
+    WexServerConfig config = ServerConfig();
+    config.faults.silentFromConnection = 1; // the rig's query is answered
+    FetchRig rig(config);
+    for (const auto query : {QueryWexConfig, QueryWexTimes}) {
+        StopFlags stop;
+        StopLater later([&stop] { stop.Stop(); }, std::chrono::milliseconds(200));
+        EXPECT_EQ(query(rig.catalogue, {"127.0.0.1", rig.job.port}, &stop), 0);
+        EXPECT_LT(later.sinceStop(), std::chrono::seconds(1));
+    }
+    EXPECT_EQ(rig.catalogue.stations.size(), 2u);
+}
+
 TEST(Fetch, CatalogueTakesOnlySafeNamesAndTheServersTimes)
 {
     WexServerConfig config = ServerConfig();

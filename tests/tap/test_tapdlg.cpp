@@ -15,6 +15,7 @@
 
 #include "tap_files.h"
 #include "support/FakeUiServices.h"
+#include "support/stop_during_call.h"
 #include "vornserver.h"
 #include "wexserver.h"
 
@@ -653,6 +654,63 @@ TEST_F(TapDialog, HistoryChoiceTimesAndFailedQueries)
     EXPECT_EQ(Rows(stations, 1), QStringList({"ABC [x]", "DEMO1 [ ]"}));
     EXPECT_EQ(channels->ItemCount(), 2);
     EXPECT_FALSE(dlg->findChild<QLabel*>("1015")->isVisible());
+}
+
+TEST_F(TapDialog, EscapeOrTheCloseBoxStopsAQueryOfASilentServer)
+{
+    WexServerConfig config = ServerConfig();
+    config.faults.silentFromConnection = 1; // the first query is answered, then nothing is
+    StartServer(config);
+    Open();
+    Query();
+    TickStation("ABC");
+    const QStringList stationRows = Rows(stations, 1);
+    const QStringList channelRows = Rows(channels, 6);
+    ASSERT_EQ(channelRows.size(), 2);
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"Escape", [this] { QTest::keyClick(dlg.get(), Qt::Key_Escape); }},
+        {"close box", [this] { dlg->close(); }},
+    };
+    for (const char* button : {"1006", "1023"}) {
+        for (const auto& [how, pressStop] : stops) {
+            SCOPED_TRACE(std::string(button) + " stopped by " + how);
+            StopDuringCall stop(pressStop);
+            Click(Button(button));
+            ASSERT_TRUE(stop.stopped()) << "the dialog processes events during the query";
+            EXPECT_LT(stop.sinceStop(), std::chrono::seconds(1));
+            EXPECT_TRUE(ui.messageBoxes.empty());
+            EXPECT_TRUE(ui.beeps.empty());
+            EXPECT_EQ(Rows(stations, 1), stationRows);
+            EXPECT_EQ(Rows(channels, 6), channelRows);
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_FALSE(dlg->findChild<QLabel*>("1015")->isVisible());
+        }
+    }
+    EXPECT_EQ(combo->count(), 1);
+}
+
+TEST_F(TapDialog, PellithStopsAQueryOfAStalledServer)
+{
+    profileWriteString("-STATIONS-", "N", "1", ini.c_str());
+    profileWriteString("-STATIONS-", "STATION0", "OLD", ini.c_str());
+    profileWriteString("OLD", "N", "1", ini.c_str());
+    profileWriteString("OLD", "Selected", "1", ini.c_str());
+    profileWriteString("OLD", "CH0", "BHZ", ini.c_str());
+    profileWriteString("OLD", "CH0.SpS", "40", ini.c_str());
+    VornServerConfig config;
+    config.stations = {{"ABC", 40, 10, 300, 0, {{"BHZ", 100, 4, VASK_BIG_ENDIAN}}}};
+    config.faults.confirm = VornServerFaults::Confirm::Stall;
+    StartVornServer(config);
+    OpenPellith();
+    ASSERT_EQ(Rows(channels), QStringList({"OLD|BHZ|40.000 [ ]"}));
+    StopDuringCall stop([this] { QTest::keyClick(dlg.get(), Qt::Key_Escape); });
+    Query();
+    ASSERT_TRUE(stop.stopped());
+    EXPECT_LT(stop.sinceStop(), std::chrono::seconds(1));
+    EXPECT_TRUE(ui.messageBoxes.empty());
+    EXPECT_EQ(Rows(stations, 1), QStringList({"OLD [x]"}));
+    EXPECT_EQ(Rows(channels), QStringList({"OLD|BHZ|40.000 [ ]"}));
+    EXPECT_TRUE(dlg->isVisible());
 }
 
 TEST_F(TapDialog, TimesFromTheSettingsFile)

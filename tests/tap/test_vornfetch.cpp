@@ -204,6 +204,23 @@ TEST(VornCatalogue, AStoppedServerLeavesTheCatalogue)
     EXPECT_TRUE(g_pauses.empty()) << "a query makes one attempt";
 }
 
+TEST(VornCatalogue, AStopEndsAQueryOfAStalledServerWithinASecond)
+{
+    VornServerConfig config = ServerConfig();
+    config.faults.confirm = VornServerFaults::Confirm::Stall;
+    VornRig rig(config, false);
+    rig.catalogue.AddChannel("OLD", "BHZ", "", 40);
+    const std::pair<int (*)(CStationList&, const TapServer&, const StopFlags*), int> queries[] = {
+        {QueryVornConfig, -1}, {QueryVornTimes, 0}};
+    for (const auto& [query, failed] : queries) {
+        StopFlags stop;
+        StopLater later([&stop] { stop.Stop(); }, std::chrono::milliseconds(200));
+        EXPECT_EQ(query(rig.catalogue, {"127.0.0.1", rig.job.port}, &stop), failed);
+        EXPECT_LT(later.sinceStop(), std::chrono::seconds(1));
+    }
+    EXPECT_NE(rig.catalogue.FindStation("OLD"), nullptr);
+}
+
 TEST(VornFetch, TablesHoldExactlyTheServersSamples)
 {
     for (const int compression : {1, 0}) {
