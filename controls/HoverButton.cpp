@@ -67,6 +67,22 @@ CHoverButton* CHoverButton::TakeOver(QPushButton* button)
     return hover;
 }
 
+CHoverButton* TakeOverCommandButton(QWidget* dialog, const char* id, const QString& tooltip, bool flat,
+                                    int hoverCursorId, const QColor& inactiveFg)
+{
+    auto* templateButton = dialog->findChild<QPushButton*>(QLatin1String(id));
+    if (!templateButton)
+        return nullptr;
+    CHoverButton* button = CHoverButton::TakeOver(templateButton);
+    button->SetTooltipText(tooltip, true);
+    button->SetActiveBgColor(ActiveButtonFace(button->palette().color(QPalette::Button)), false);
+    button->SetActiveFgColor(QColor(255, 0, 0), false);
+    button->SetHoverCursor(hoverCursorId);
+    button->SetInactiveFgColor(inactiveFg, false);
+    button->SetFlat(flat);
+    return button;
+}
+
 void CHoverButton::SetIcon(int activeId, int inactiveId)
 {
     const QPixmap active = LoadIconResource(activeId);

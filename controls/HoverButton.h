@@ -78,3 +78,11 @@ private:
     std::optional<QColor> m_activeBg;
     std::optional<QColor> m_activeFg;
 };
+
+// Puts a hover button in place of the push button named `id` among `dialog`'s
+// children, with the look the programs give their command buttons: the tooltip
+// shown at once, a lighter face and red text while active, the cursor resource
+// `hoverCursorId` over it, `inactiveFg` text otherwise, and the flat or 3-D look.
+// nullptr when the dialog has no such button; the button belongs to the dialog.
+CHoverButton* TakeOverCommandButton(QWidget* dialog, const char* id, const QString& tooltip, bool flat,
+                                    int hoverCursorId, const QColor& inactiveFg);

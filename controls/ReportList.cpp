@@ -114,3 +114,15 @@ void CReportList::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
         emit rowClick(event->position().toPoint(), event->button());
 }
+
+CReportList* MakeCheckList(int id, QWidget* parent)
+{
+    auto* list = new CReportList(parent);
+    list->setObjectName(QString::number(id));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(false);
+    list->setSortingEnabled(false);
+    list->setContextMenuPolicy(Qt::PreventContextMenu);
+    return list;
+}

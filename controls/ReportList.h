@@ -49,3 +49,9 @@ private:
     int m_ownerDrawColumns = -1;
     bool m_highlight = true;
 };
+
+// A list of check-box rows as the dialogs lay them out: named by its resource id,
+// one row selected at a time, columns neither moved, stretched nor sorted, and no
+// context menu, since a right click there works the check boxes and the dialog's
+// own menu would pop up over the row just toggled.
+CReportList* MakeCheckList(int id, QWidget* parent);

@@ -22,39 +22,12 @@ void StartPicture(gdi::Dc& dc, int width, int height)
 void DrawLabelBox(gdi::Dc& dc, const CBandRect& band, std::int32_t rangeMin, std::int32_t rangeMax,
                   const QString& label, int height)
 {
-    const int l = band.left;
-    const int rowTop = height - band.top;
-    const int rowBottom = height - band.bottom;
-    dc.FillRect(l, rowTop, l + 99, rowBottom, gdi::kLightGrey);
-
-    // The scale bracket between the range's two ends.
-    dc.SetPen(gdi::kBlack);
-    dc.MoveTo(l + 92, rowBottom - 8);
-    dc.LineTo(l + 92, rowTop + 8);
-    dc.MoveTo(l + 92, rowBottom - 8);
-    dc.LineTo(l + 96, rowBottom - 8);
-    dc.MoveTo(l + 92, rowTop + 8);
-    dc.LineTo(l + 96, rowTop + 8);
-
-    dc.SetTextColor(gdi::kBlack);
-    dc.DrawText(QString::number(rangeMax), l, rowTop + 8, l + 90, rowTop + 21, gdi::kRight);
-    dc.DrawText(QString::number(rangeMin), l, rowBottom - 21, l + 90, rowBottom + 8, gdi::kRight);
-    dc.DrawText(label, l + 5, rowTop, l + 90, rowBottom, gdi::kLeft | gdi::kVCenter);
+    gdi::DrawLabelBox(dc, band.left, height - band.top, height - band.bottom, rangeMin, rangeMax, label);
 }
 
 void DrawAxisFrame(gdi::Dc& dc, int width, int height, int axisHeight)
 {
-    const int top = height - (axisHeight - 1);
-    dc.SetPen(gdi::kWhite);
-    dc.MoveTo(103, top);
-    dc.LineTo(width - 1, top);
-    dc.MoveTo(103, top);
-    dc.LineTo(103, height - 1);
-    dc.SetPen(gdi::kBlack);
-    dc.MoveTo(width - 1, height - 1);
-    dc.LineTo(width - 1, top);
-    dc.MoveTo(width - 1, height - 1);
-    dc.LineTo(103, height - 1);
+    gdi::DrawEdgeFrame(dc, 103, height - (axisHeight - 1), width - 1, height - 1, gdi::kWhite, gdi::kBlack);
 }
 
 void PaintPicture(gdi::Dc& dc, const QImage& bitmap, const CBandRect* selected)
@@ -68,18 +41,10 @@ void PaintPicture(gdi::Dc& dc, const QImage& bitmap, const CBandRect* selected)
     const int x1 = band.left + 96;
     const int yT = height - (band.top - 4);
     const int yB = height - (band.bottom + 4);
-    dc.SetPen(gdi::kGrey);
-    dc.MoveTo(x0, yT);
-    dc.LineTo(x1, yT);
-    dc.MoveTo(x0, yT);
-    dc.LineTo(x0, yB);
-    dc.SetPen(gdi::kWhite);
-    dc.MoveTo(x1, yB);
-    dc.LineTo(x1, yT);
+    gdi::DrawEdgeFrame(dc, x0, yT, x1, yB, gdi::kGrey, gdi::kWhite);
+    // The white edges are two pixels wide here.
     dc.MoveTo(x1 + 1, yB);
     dc.LineTo(x1 + 1, yT);
-    dc.MoveTo(x1, yB);
-    dc.LineTo(x0, yB);
     dc.MoveTo(x1, yB + 1);
     dc.LineTo(x0, yB + 1);
 }

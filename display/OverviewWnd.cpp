@@ -61,11 +61,7 @@ void COverviewWnd::Redraw()
         QPainter painter(&bitmap);
         gdi::Dc dc(painter);
         dc.FillRect(0, 0, w, h, kOverviewBlue);
-        // A raised frame, two pixels wide: white top and left, grey right and bottom.
-        dc.FillRect(1, 0, w, 1, gdi::kWhite);
-        dc.FillRect(0, 0, 2, h, gdi::kWhite);
-        dc.FillRect(w - 1, 0, w, h, gdi::kGrey);
-        dc.FillRect(1, h - 1, w, h, gdi::kGrey);
+        gdi::DrawStripFrame(dc, w, h);
         int x1 = 0;
         int x2 = 0;
         {

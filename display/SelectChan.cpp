@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShowEvent>
@@ -33,19 +32,6 @@ std::string FromQt(const QString& text)
     return text.toLatin1().toStdString();
 }
 
-CReportList* MakeList(int id, QWidget* parent)
-{
-    auto* list = new CReportList(parent);
-    list->setObjectName(QString::number(id));
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->header()->setSectionsMovable(false);
-    list->header()->setStretchLastSection(false);
-    list->setSortingEnabled(false);
-    // A right click works the check boxes here, as a left one does.
-    list->setContextMenuPolicy(Qt::PreventContextMenu);
-    return list;
-}
-
 QString RateText(double samplesPerSecond)
 {
     return samplesPerSecond > 0 ? QString::asprintf("%.2f", samplesPerSecond) : QStringLiteral("-");
@@ -56,8 +42,8 @@ QString RateText(double samplesPerSecond)
 CSelectChan::CSelectChan(DisplayContext& context, QWidget* parent)
     : CPropertyPage(IDD, QStringLiteral("Channels"), parent)
     , m_context(context)
-    , m_stationList(MakeList(1002, this))
-    , m_channelList(MakeList(1001, this))
+    , m_stationList(MakeCheckList(1002, this))
+    , m_channelList(MakeCheckList(1001, this))
     , m_loadButton(new QPushButton(QLatin1String(context.edition.loadButtonText), this))
 {
     m_loadButton->setObjectName(QStringLiteral("1003"));

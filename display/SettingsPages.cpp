@@ -8,56 +8,46 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-// A label in front of an edit, one row of the page's grid.
-QLineEdit* AddEditRow(QGridLayout* grid, const QString& label, int id)
+CSettingsPage::CSettingsPage(int dialogId, const QString& caption, DisplayContext& context, QWidget* parent)
+    : CPropertyPage(dialogId, caption, parent)
+    , m_context(context)
 {
-    const int row = grid->rowCount();
-    auto* edit = new QLineEdit(grid->parentWidget());
+    auto* outer = new QVBoxLayout(this);
+    m_grid = new QGridLayout;
+    outer->addLayout(m_grid);
+    outer->addStretch();
+}
+
+QLineEdit* CSettingsPage::AddEditRow(const QString& label, int id)
+{
+    const int row = m_grid->rowCount();
+    auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::number(id));
-    grid->addWidget(new QLabel(label, grid->parentWidget()), row, 0);
-    grid->addWidget(edit, row, 1);
+    m_grid->addWidget(new QLabel(label, this), row, 0);
+    m_grid->addWidget(edit, row, 1);
+    m_edits.push_back(edit);
     return edit;
 }
 
-QGridLayout* MakeGrid(QWidget* page)
+void CSettingsPage::OnInitDialog()
 {
-    auto* outer = new QVBoxLayout(page);
-    auto* grid = new QGridLayout;
-    outer->addLayout(grid);
-    outer->addStretch();
-    return grid;
+    UpdateData(false);
+    // Only changes after the page was filled mark it modified.
+    for (QLineEdit* edit : m_edits)
+        connect(edit, &QLineEdit::textChanged, this, [this] { SetModified(true); });
 }
-
-// Any change of an edit after the page was filled enables Apply.
-void MarkModifiedOnChange(CPropertyPage* page, std::initializer_list<QLineEdit*> edits)
-{
-    for (QLineEdit* edit : edits)
-        QObject::connect(edit, &QLineEdit::textChanged, page, [page] { page->SetModified(true); });
-}
-
-} // namespace
 
 CDisplayParamDlg::CDisplayParamDlg(DisplayContext& context, QWidget* parent)
-    : CPropertyPage(IDD, QStringLiteral("Display parameters"), parent)
-    , m_context(context)
+    : CSettingsPage(IDD, QStringLiteral("Display parameters"), context, parent)
     , m_buffered(context.settings.bufferedTime)
     , m_displayed(context.settings.displayedTime)
     , m_refresh(context.settings.refreshTime)
     , m_delay(context.settings.delay)
 {
-    QGridLayout* grid = MakeGrid(this);
-    m_displayedEdit = AddEditRow(grid, QStringLiteral("Displayed window size (sec.)"), 1006);
-    m_bufferedEdit = AddEditRow(grid, QLatin1String(context.edition.bufferedLabel), 1007);
-    m_refreshEdit = AddEditRow(grid, QStringLiteral("Refresh time(sec.)"), 1008);
-    m_delayEdit = AddEditRow(grid, QStringLiteral("Delay (sec)"), 1009);
-}
-
-void CDisplayParamDlg::OnInitDialog()
-{
-    UpdateData(false);
-    MarkModifiedOnChange(this, {m_displayedEdit, m_bufferedEdit, m_refreshEdit, m_delayEdit});
+    m_displayedEdit = AddEditRow(QStringLiteral("Displayed window size (sec.)"), 1006);
+    m_bufferedEdit = AddEditRow(QLatin1String(context.edition.bufferedLabel), 1007);
+    m_refreshEdit = AddEditRow(QStringLiteral("Refresh time(sec.)"), 1008);
+    m_delayEdit = AddEditRow(QStringLiteral("Delay (sec)"), 1009);
 }
 
 bool CDisplayParamDlg::UpdateData(bool save)
@@ -86,20 +76,12 @@ bool CDisplayParamDlg::OnApply()
 }
 
 CNetworkPage::CNetworkPage(DisplayContext& context, QWidget* parent)
-    : CPropertyPage(IDD, QStringLiteral("Network"), parent)
-    , m_context(context)
+    : CSettingsPage(IDD, QStringLiteral("Network"), context, parent)
     , m_server(QString::fromStdString(context.settings.server))
     , m_port(context.settings.port)
 {
-    QGridLayout* grid = MakeGrid(this);
-    m_serverEdit = AddEditRow(grid, QLatin1String(context.edition.serverLabel), 1004);
-    m_portEdit = AddEditRow(grid, QStringLiteral("Port number"), 1005);
-}
-
-void CNetworkPage::OnInitDialog()
-{
-    UpdateData(false);
-    MarkModifiedOnChange(this, {m_serverEdit, m_portEdit});
+    m_serverEdit = AddEditRow(QLatin1String(context.edition.serverLabel), 1004);
+    m_portEdit = AddEditRow(QStringLiteral("Port number"), 1005);
 }
 
 bool CNetworkPage::UpdateData(bool save)

@@ -8,10 +8,32 @@
 
 #include <QString>
 
+#include <vector>
+
 struct DisplayContext;
+class QGridLayout;
 class QLineEdit;
 
-class CDisplayParamDlg : public CPropertyPage {
+// A page of labelled edits over the display's settings: filled from its members when
+// it is first shown, with Apply enabled by any change of an edit after that.
+class CSettingsPage : public CPropertyPage {
+    Q_OBJECT
+public:
+    CSettingsPage(int dialogId, const QString& caption, DisplayContext& context, QWidget* parent);
+
+protected:
+    // A label in front of a new edit named id, one row of the page's grid.
+    QLineEdit* AddEditRow(const QString& label, int id);
+    void OnInitDialog() override;
+
+    DisplayContext& m_context;
+
+private:
+    QGridLayout* m_grid;
+    std::vector<QLineEdit*> m_edits;
+};
+
+class CDisplayParamDlg : public CSettingsPage {
     Q_OBJECT
 public:
     enum { IDD = 132 };
@@ -20,11 +42,9 @@ public:
     bool OnApply() override;
 
 protected:
-    void OnInitDialog() override;
     bool UpdateData(bool save) override;
 
 private:
-    DisplayContext& m_context;
     int m_buffered;
     int m_displayed;
     int m_refresh;
@@ -35,7 +55,7 @@ private:
     QLineEdit* m_delayEdit;
 };
 
-class CNetworkPage : public CPropertyPage {
+class CNetworkPage : public CSettingsPage {
     Q_OBJECT
 public:
     enum { IDD = 131 };
@@ -44,11 +64,9 @@ public:
     bool OnApply() override;
 
 protected:
-    void OnInitDialog() override;
     bool UpdateData(bool save) override;
 
 private:
-    DisplayContext& m_context;
     QString m_server;
     int m_port;
     QLineEdit* m_serverEdit;

@@ -17,7 +17,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -47,20 +46,6 @@ constexpr const char* kServerSection = "OVU SERVERS";
 constexpr const char* kServerKeyFormat = "server%d";
 constexpr int kServerHistoryCount = 30;
 constexpr const char* kDefaultMask = "bh?";
-
-CReportList* MakeList(const char* id, QWidget* parent)
-{
-    auto* list = new CReportList(parent);
-    list->setObjectName(QLatin1String(id));
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->header()->setSectionsMovable(false);
-    list->header()->setStretchLastSection(false);
-    list->setSortingEnabled(false);
-    // A right click here works the check boxes; the dialog's own menu would pop
-    // up over the row just toggled.
-    list->setContextMenuPolicy(Qt::PreventContextMenu);
-    return list;
-}
 
 // The buttons of the dialog's template; initialisation turns them into hover
 // buttons.  Room for the icon left of the caption.
@@ -152,11 +137,11 @@ void CTapDlg::BuildControls()
     serverRow->addWidget(MakeButton("1023", "Update times", this));
 
     auto* stationsBox = new QGroupBox(QStringLiteral("Stations"), this);
-    m_stationList = MakeList("1000", stationsBox);
+    m_stationList = MakeCheckList(1000, stationsBox);
     m_stationList->setFixedWidth(120);
     (new QVBoxLayout(stationsBox))->addWidget(m_stationList);
     auto* channelsBox = new QGroupBox(QStringLiteral("Stations && channels"), this);
-    m_channelList = MakeList("1001", channelsBox);
+    m_channelList = MakeCheckList(1001, channelsBox);
     m_channelList->setMinimumSize(700, 260);
     (new QVBoxLayout(channelsBox))->addWidget(m_channelList);
     auto* selectionButtons = new QVBoxLayout;
@@ -262,18 +247,10 @@ void CTapDlg::showEvent(QShowEvent* event)
 
 CHoverButton* CTapDlg::MakeHoverButton(const char* id, const QString& tooltip, bool flat, int icon)
 {
-    auto* templateButton = findChild<QPushButton*>(QLatin1String(id));
-    if (!templateButton)
-        return nullptr;
-    CHoverButton* button = CHoverButton::TakeOver(templateButton);
-    button->SetTooltipText(tooltip, true);
-    button->SetActiveBgColor(ActiveButtonFace(button->palette().color(QPalette::Button)), false);
-    button->SetActiveFgColor(QColor(255, 0, 0), false);
-    button->SetHoverCursor(IDC_HOVER_CURSOR);
-    button->SetFlat(flat);
-    if (icon != 0)
+    CHoverButton* button =
+        TakeOverCommandButton(this, id, tooltip, flat, IDC_HOVER_CURSOR, flat ? QColor(0, 0, 128) : QColor(0, 0, 0));
+    if (button && icon != 0)
         button->SetIcon(icon, icon);
-    button->SetInactiveFgColor(flat ? QColor(0, 0, 128) : QColor(0, 0, 0), false);
     return button;
 }
 

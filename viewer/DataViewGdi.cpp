@@ -85,4 +85,44 @@ void Dc::DrawText(const QString& text, int left, int top, int right, int bottom,
     m_p.setPen(pen);
 }
 
+void DrawEdgeFrame(Dc& dc, int left, int top, int right, int bottom, std::uint32_t topLeft,
+                   std::uint32_t bottomRight)
+{
+    dc.SetPen(topLeft);
+    dc.MoveTo(left, top);
+    dc.LineTo(right, top);
+    dc.MoveTo(left, top);
+    dc.LineTo(left, bottom);
+    dc.SetPen(bottomRight);
+    dc.MoveTo(right, bottom);
+    dc.LineTo(right, top);
+    dc.MoveTo(right, bottom);
+    dc.LineTo(left, bottom);
+}
+
+void DrawStripFrame(Dc& dc, int w, int h)
+{
+    dc.FillRect(1, 0, w, 1, kWhite);
+    dc.FillRect(0, 0, 2, h, kWhite);
+    dc.FillRect(w - 1, 0, w, h, kGrey);
+    dc.FillRect(1, h - 1, w, h, kGrey);
+}
+
+void DrawLabelBox(Dc& dc, int left, int top, int bottom, std::int32_t rangeMin, std::int32_t rangeMax,
+                  const QString& label)
+{
+    dc.FillRect(left, top, left + 99, bottom, kLightGrey);
+    dc.SetPen(kBlack);
+    dc.MoveTo(left + 92, bottom - 8);
+    dc.LineTo(left + 92, top + 8);
+    dc.MoveTo(left + 92, bottom - 8);
+    dc.LineTo(left + 96, bottom - 8);
+    dc.MoveTo(left + 92, top + 8);
+    dc.LineTo(left + 96, top + 8);
+    dc.SetTextColor(kBlack);
+    dc.DrawText(QString::number(rangeMax), left, top + 8, left + 90, top + 21, kRight);
+    dc.DrawText(QString::number(rangeMin), left, bottom - 21, left + 90, bottom + 8, kRight);
+    dc.DrawText(label, left + 5, top, left + 90, bottom, kLeft | kVCenter);
+}
+
 } // namespace gdi

@@ -70,4 +70,22 @@ private:
     QColor m_textColor{Qt::black};
 };
 
+// The parts of a picture that the viewer and the real-time display draw alike.
+
+// A frame of one-pixel lines around left..right, top..bottom: topLeft along the top
+// and left edges, bottomRight along the right and bottom ones (white over black
+// looks raised, grey over white sunken).
+void DrawEdgeFrame(Dc& dc, int left, int top, int right, int bottom, std::uint32_t topLeft,
+                   std::uint32_t bottomRight);
+
+// The raised frame, two pixels wide, of a w by h overview strip: white top and left,
+// grey right and bottom.
+void DrawStripFrame(Dc& dc, int w, int h);
+
+// The grey label box of a trace from column left over the rows top to bottom - 1: the
+// scale bracket between the range's two ends, the maximum and minimum beside it, and
+// the label, vertically centred.
+void DrawLabelBox(Dc& dc, int left, int top, int bottom, std::int32_t rangeMin, std::int32_t rangeMax,
+                  const QString& label);
+
 } // namespace gdi

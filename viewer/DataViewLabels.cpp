@@ -57,20 +57,8 @@ void CDataView::DrawLabel(int displayIndex, gdi::Dc& dc)
     const int bottom = m_clientHeight - trace.strip.bottom;
     // A grey box with one dark blue column at its right edge.
     dc.FillRect(0, top, sL + kLabelColumnWidth, bottom, gdi::kDarkBlue);
-    dc.FillRect(sL, top, sL + 99, bottom, gdi::kLightGrey);
-    // The scale bracket between the two range texts.
-    dc.SetPen(gdi::kBlack);
-    dc.MoveTo(sL + 92, bottom - 8);
-    dc.LineTo(sL + 92, top + 8);
-    dc.MoveTo(sL + 92, bottom - 8);
-    dc.LineTo(sL + 96, bottom - 8);
-    dc.MoveTo(sL + 92, top + 8);
-    dc.LineTo(sL + 96, top + 8);
-    dc.SetTextColor(gdi::kBlack);
-    dc.DrawText(QString::number(trace.rangeMax), sL, top + 8, sL + 90, top + 21, gdi::kRight);
-    dc.DrawText(QString::number(trace.rangeMin), sL, bottom - 21, sL + 90, bottom + 8, gdi::kRight);
-    dc.DrawText(QString::fromStdString(trace.station + "::" + trace.channel), sL + 5, top, sL + 90, bottom,
-                gdi::kLeft | gdi::kVCenter);
+    gdi::DrawLabelBox(dc, sL, top, bottom, trace.rangeMin, trace.rangeMax,
+                      QString::fromStdString(trace.station + "::" + trace.channel));
 }
 
 void CDataView::DrawSelectionMark(int displayIndex, gdi::Dc& dc)
@@ -80,17 +68,7 @@ void CDataView::DrawSelectionMark(int displayIndex, gdi::Dc& dc)
     const int x1 = trace.strip.left + 96;
     const int top = m_clientHeight - (trace.strip.top - 4);
     const int bottom = m_clientHeight - (trace.strip.bottom + 4);
-    // A sunken box: grey top and left edges, white bottom and right.
-    dc.SetPen(gdi::kGrey);
-    dc.MoveTo(x0, top);
-    dc.LineTo(x1, top);
-    dc.MoveTo(x0, top);
-    dc.LineTo(x0, bottom);
-    dc.SetPen(gdi::kWhite);
-    dc.MoveTo(x1, bottom);
-    dc.LineTo(x1, top);
-    dc.MoveTo(x1, bottom);
-    dc.LineTo(x0, bottom);
+    gdi::DrawEdgeFrame(dc, x0, top, x1, bottom, gdi::kGrey, gdi::kWhite);
     const QString number = QString::number(m_display.SelectionOrderAt(displayIndex) + 1);
     const QRect extent = MeasureText(number);
     dc.SetTextColor(gdi::kRed);
@@ -106,17 +84,7 @@ void CDataView::DrawTimeAxis(double start, double end)
         QPainter painter(&bitmap);
         gdi::Dc dc(painter);
         dc.FillRect(0, 0, right, m_axisHeight - 1, gdi::kDarkBlue);
-        // A raised frame: white top and left edges, black right and bottom.
-        dc.SetPen(gdi::kWhite);
-        dc.MoveTo(0, 1);
-        dc.LineTo(right, 1);
-        dc.MoveTo(0, 1);
-        dc.LineTo(0, m_axisHeight);
-        dc.SetPen(gdi::kBlack);
-        dc.MoveTo(right, m_axisHeight);
-        dc.LineTo(right, 1);
-        dc.MoveTo(right, m_axisHeight);
-        dc.LineTo(0, m_axisHeight);
+        gdi::DrawEdgeFrame(dc, 0, 1, right, m_axisHeight, gdi::kWhite, gdi::kBlack);
         DrawTickLabels(dc, start, end, 0, right);
     } else {
         m_tickPositions.clear();

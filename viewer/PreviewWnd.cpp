@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFrameGrey = 0x00808080;
-
 // The miniature as strokes: samples that fall in one column while the line runs on
 // become one vertical stroke over their rows, so a day of samples costs a few
 // strokes per column. The pixels are those of a line drawn from sample to sample.
@@ -104,11 +102,7 @@ void CPreviewWnd::Render()
         QPainter painter(&bitmap);
         gdi::Dc dc(painter);
         dc.FillRect(0, 0, w, h, gdi::kDarkBlue);
-        // A raised frame two pixels wide: white top and left, grey right and bottom.
-        dc.FillRect(1, 0, w, 1, gdi::kWhite);
-        dc.FillRect(0, 0, 2, h, gdi::kWhite);
-        dc.FillRect(w - 1, 0, w, h, kFrameGrey);
-        dc.FillRect(1, h - 1, w, h, kFrameGrey);
+        gdi::DrawStripFrame(dc, w, h);
         DrawTrace(painter);
     }
     {

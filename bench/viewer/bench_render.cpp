@@ -8,7 +8,6 @@
 #include "util/wfdiscio.h"
 #include "support/scratch_folder.h"
 
-#include <QApplication>
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -196,14 +195,3 @@ void BM_Polyline(benchmark::State& state)
 BENCHMARK(BM_Polyline)->RangeMultiplier(8)->Range(1 << 12, 1 << 21)->Complexity(benchmark::oN);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

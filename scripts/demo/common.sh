@@ -88,3 +88,26 @@ tap_settings() {
   ini_default "$settings" -CONFIG- TIMEBEG "$((now - 3600))"
   ini_default "$settings" -CONFIG- TIMEEND "$((now - 600))"
 }
+
+# display_settings FILE STATIONS [LOC]: points a display's settings file at the test
+# server started last (SERVER and PORT; every other key stays as the user left it).
+# A first run, whose station list is empty, also gets every channel of the server's
+# STATIONS file selected, so that Run shows them at once: lines "STA CHAN RATE ...",
+# or with LOC given "STA CHAN LOC RATE" with "--" for no location code.
+display_settings() {
+  local settings=$1 stations=$2 with_loc=${3:-} sta chan loc rate rest
+  ini "$settings" -CONFIG- SERVER 127.0.0.1
+  ini "$settings" -CONFIG- PORT "$server_port"
+  [ -z "$("$build/tests/tools/iniset" --get "$settings" -STATIONS- N)" ] || return 0
+  while read -r sta chan rest; do
+    case "$sta" in '#'* | '') continue ;; esac
+    if [ -n "$with_loc" ]; then
+      read -r loc rate _ <<<"$rest"
+      [ "$loc" = "--" ] && loc=""
+      ini_channel "$settings" "$sta" "$chan" "$rate" "$loc"
+    else
+      read -r rate _ <<<"$rest"
+      ini_channel "$settings" "$sta" "$chan" "$rate"
+    fi
+  done <"$stations"
+}

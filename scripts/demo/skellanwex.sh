@@ -4,18 +4,7 @@
 start_server "$demo/wexserver.log" "$build/tests/servers/wexserver" --port 0 \
   --stations "$root/tests/data/wexserver/stations.txt" --hours 1 --idle 86400 --life 86400
 
-# Only the server and its port change; a first run also gets every demo channel
-# selected, so that Run shows them at once.
-settings="$demo/SKELLANWEX.INI"
-ini "$settings" -CONFIG- SERVER 127.0.0.1
-ini "$settings" -CONFIG- PORT "$server_port"
-if [ -z "$("$build/tests/tools/iniset" --get "$settings" -STATIONS- N)" ]; then
-  while read -r sta chan loc rate; do
-    case "$sta" in '#'* | '') continue ;; esac
-    [ "$loc" = "--" ] && loc=""
-    ini_channel "$settings" "$sta" "$chan" "$rate" "$loc"
-  done <"$root/tests/data/wexserver/stations.txt"
-fi
+display_settings "$demo/SKELLANWEX.INI" "$root/tests/data/wexserver/stations.txt" loc
 
 echo "The suite is built in $build."
 echo "SkellanWex runs in $demo against the Wex test server on 127.0.0.1:$server_port:"

@@ -5,15 +5,14 @@
 #include "wex/wex.h"
 
 #include "DisplayTestSupport.h"
+#include "WexTestSupport.h"
 #include "support/big_endian.h"
 #include "support/peer_sockets.h"
-#include "wexserver.h"
 
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -24,32 +23,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const std::vector<WexServerStream> kStreams = {
-    {"ABC", "BHZ", "00", 40},
-    {"ABC", "BHN", "00", 40},
-    {"DEF", "HHZ", "  ", 100},
-};
-
-double WholeNow()
-{
-    return static_cast<double>(std::time(nullptr));
-}
-
-WexServerConfig LiveServer()
-{
-    WexServerConfig config;
-    config.streams = kStreams;
-    config.live = true;
-    config.dataBegin = WholeNow() - 600;
-    config.idleTimeoutMs = 20000;
-    config.lifeMs = 120000;
-    return config;
-}
-
 // The acknowledgment comes, then nothing: no data, no heartbeat.
 WexServerConfig SilentServer()
 {
-    WexServerConfig config = LiveServer();
+    WexServerConfig config = WexLiveServer(600);
     config.faults.packet = WexServerFaults::Packet::Stall;
     config.faults.afterPackets = 0;
     config.faults.faultConnection = -1;
@@ -59,23 +36,18 @@ WexServerConfig SilentServer()
 // Streams the request does not name: every request is complete at once.
 WexServerConfig ServerOfOtherStreams()
 {
-    WexServerConfig config = LiveServer();
+    WexServerConfig config = WexLiveServer(600);
     config.streams = {{"XYZ", "LHZ", "  ", 1}};
     return config;
 }
 
-// One run over the channels of kStreams.
+// One run over the channels of kWexStreams.
 class AcquisitionRig : public AcquisitionRunRig<CWexAcquisition, WexAcquisitionOptions> {
 public:
-    explicit AcquisitionRig(WexAcquisitionOptions options = {}) : AcquisitionRunRig(std::move(options))
+    explicit AcquisitionRig(WexAcquisitionOptions options = {}) : AcquisitionRunRig(std::move(options), 300)
     {
-        for (const WexServerStream& s : kStreams)
+        for (const WexServerStream& s : kWexStreams)
             traces.AddTraceChannel(s.sta, s.chan, s.loc, s.rate);
-    }
-
-    void Start(int port, DisplayClock clock = WholeNow, int bufferedTime = 300)
-    {
-        AcquisitionRunRig::Start(port, std::move(clock), bufferedTime);
     }
 };
 
@@ -117,7 +89,7 @@ uint32_t RequestOption(const WexServer& server, int connection, uint32_t type)
 
 TEST(WexAcquisition, AsksForEveryChannelFromTheBufferStartAndFillsThem)
 {
-    WexServer server(LiveServer());
+    WexServer server(WexLiveServer(600));
     ASSERT_TRUE(server.start());
     AcquisitionRig rig;
     const double now = WholeNow();
@@ -143,34 +115,22 @@ TEST(WexAcquisition, AsksForEveryChannelFromTheBufferStartAndFillsThem)
     EXPECT_FLOAT_EQ(first.sampleInterval, 0.01f);
     const int64_t k0 = std::llround(first.startTime * 100);
     for (int i = 0; i < first.sampleCount; ++i)
-        ASSERT_EQ(first.samples[i], wexServerSample(kStreams[2], k0 + i)) << i;
-}
-
-// Stops the run after it has had time to block in a read or between two
-// connection attempts; the seconds until its end was posted.
-double StopAfterAWhile(int port)
-{
-    AcquisitionRig rig;
-    rig.Start(port);
-    std::this_thread::sleep_for(milliseconds(1500));
-    const double seconds = rig.Stop();
-    EXPECT_EQ(rig.ui.Ended(), 1);
-    return seconds;
+        ASSERT_EQ(first.samples[i], wexServerSample(kWexStreams[2], k0 + i)) << i;
 }
 
 TEST(WexAcquisition, StopEndsTheRunWithinASecond)
 {
-    WexServer live(LiveServer());
+    WexServer live(WexLiveServer(600));
     ASSERT_TRUE(live.start());
-    EXPECT_LE(StopAfterAWhile(live.port()), 1.0) << "live server";
-    EXPECT_LE(StopAfterAWhile(refusedLoopbackPort()), 1.0) << "stopped server";
+    EXPECT_LE(StopAfterAWhile<AcquisitionRig>(live.port()), 1.0) << "live server";
+    EXPECT_LE(StopAfterAWhile<AcquisitionRig>(refusedLoopbackPort()), 1.0) << "stopped server";
 }
 
 TEST(WexAcquisition, StopEndsTheRunWithinASecondOnASilentServer)
 {
     WexServer silent(SilentServer());
     ASSERT_TRUE(silent.start());
-    EXPECT_LE(StopAfterAWhile(silent.port()), 1.0);
+    EXPECT_LE(StopAfterAWhile<AcquisitionRig>(silent.port()), 1.0);
 }
 
 TEST(WexAcquisition, RequestsThatEndAtOnceAreRepeatedOnlyAfterAPause)
@@ -199,7 +159,7 @@ TEST(WexAcquisition, ANewRequestAsksFromNoEarlierThanTheBufferStart)
     auto calls = std::make_shared<std::atomic<int>>(0);
     rig.Start(server.port(), [t0, calls] { return ++*calls <= 2 ? t0 : t0 + 500; }, 600);
     for (const auto until = Clock::now() + milliseconds(5000);
-         RequestedStreams(server, 1).size() < kStreams.size() && Clock::now() < until;)
+         RequestedStreams(server, 1).size() < kWexStreams.size() && Clock::now() < until;)
         std::this_thread::sleep_for(milliseconds(20));
     rig.Stop();
     ASSERT_FALSE(RequestedStreams(server, 0).empty());
@@ -212,30 +172,14 @@ TEST(WexAcquisition, RefreshesRunAlongsideTheThreads)
 {
     // Data from just before the displayed window, so that even a slow (sanitized) build
     // has something to draw at once instead of catching up on ten minutes first.
-    WexServerConfig config = LiveServer();
+    WexServerConfig config = WexLiveServer(600);
     config.dataBegin = WholeNow() - 80;
     WexServer server(config);
     ASSERT_TRUE(server.start());
     AcquisitionRig rig;
     rig.Start(server.port());
     ASSERT_TRUE(rig.WaitForPackets(milliseconds(10000)));
-    CStrokeList strokes;
-    std::vector<GapBox> boxes;
-    size_t drawn = 0;
-    for (const auto until = Clock::now() + milliseconds(1500); Clock::now() < until;) {
-        // What a refresh does on the user-interface thread.
-        rig.traces.AdvanceTimeWindow(WholeNow() - 12, 60, 300);
-        rig.traces.TrimPackets();
-        std::lock_guard<std::mutex> lock(rig.traces.DataLock());
-        LayoutChannels(rig.traces.Channels(), 800, 600, 34);
-        const TimeWindow& window = rig.traces.Window();
-        for (const auto& channel : rig.traces.Channels()) {
-            FitChannelRange(*channel, kFitBuffered, window.displayedStart, window.displayedEnd);
-            ChannelStrokes(*channel, window.displayedStart, window.displayedEnd, 600, strokes);
-            GapBoxes(*channel, window.displayedStart, window.displayedEnd, boxes);
-            drawn += strokes.Ops().size();
-        }
-    }
+    const size_t drawn = rig.RefreshAlongside(12, 60, 300, false);
     EXPECT_LE(rig.Stop(), 1.0);
     EXPECT_GT(drawn, 0u);
 }

@@ -6,11 +6,14 @@
 #include "display/model/Acquisition.h"
 #include "display/model/TraceChannel.h"
 #include "display/model/TraceData.h"
+#include "display/model/TraceGeometry.h"
+#include "display/model/TraceStrokes.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -18,6 +21,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The wall clock in whole seconds, as the runs' clocks read it.
+inline double WholeNow()
+{
+    return std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
 
 // A packet of the samples, the first at start, one every interval seconds.
 inline std::unique_ptr<CDataPacket> MakeTestPacket(double start, double interval, const std::vector<std::int32_t>& samples)
@@ -76,11 +85,17 @@ private:
 
 
 // One run of an acquisition thread against a test server on loopback: the run flag,
-// the traces, the frame's stand-in.
+// the traces, the frame's stand-in; runs buffer bufferedTime seconds unless a start
+// says otherwise.
 template <class Acquisition, class Options>
 class AcquisitionRunRig {
 public:
-    explicit AcquisitionRunRig(Options options) : acquisition(runFlag, std::move(options)) {}
+    AcquisitionRunRig(Options options, int bufferedTime)
+        : acquisition(runFlag, std::move(options)), m_bufferedTime(bufferedTime)
+    {
+    }
+
+    void Start(int port, DisplayClock clock = WholeNow) { Start(port, std::move(clock), m_bufferedTime); }
 
     void Start(int port, DisplayClock clock, int bufferedTime)
     {
@@ -120,8 +135,52 @@ public:
         return false;
     }
 
+    // Refreshes for a second and a half while the thread runs, as the user-interface
+    // thread does: the window moved to end at now - delay, every channel laid out,
+    // fitted, stroked and searched for gaps, timed by its own rate when byChannelRate.
+    // The drawing steps made.
+    size_t RefreshAlongside(double delay, int displayedTime, int bufferedTime, bool byChannelRate)
+    {
+        CStrokeList strokes;
+        std::vector<GapBox> boxes;
+        size_t drawn = 0;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+             std::chrono::steady_clock::now() < until;) {
+            traces.AdvanceTimeWindow(WholeNow() - delay, displayedTime, bufferedTime);
+            traces.TrimPackets();
+            std::lock_guard<std::mutex> lock(traces.DataLock());
+            LayoutChannels(traces.Channels(), 800, 600, 34);
+            const TimeWindow& window = traces.Window();
+            for (const auto& channel : traces.Channels()) {
+                const double interval = byChannelRate ? 1 / channel->samplesPerSecond : 0;
+                FitChannelRange(*channel, kFitBuffered, window.displayedStart, window.displayedEnd, interval);
+                ChannelStrokes(*channel, window.displayedStart, window.displayedEnd, 600, strokes, interval);
+                GapBoxes(*channel, window.displayedStart, window.displayedEnd, boxes, interval);
+                drawn += strokes.Ops().size();
+            }
+        }
+        return drawn;
+    }
+
     std::atomic<int> runFlag{0};
     CTraceData traces;
     RecordingUi ui;
     Acquisition acquisition;
+
+private:
+    int m_bufferedTime;
 };
+
+// Starts a run of a Rig made of args, stops it after it has had time to block in a
+// read or between two connection attempts, and checks that its end was posted once;
+// the seconds the stop took.
+template <class Rig, class... Args>
+double StopAfterAWhile(int port, Args&&... args)
+{
+    Rig rig(std::forward<Args>(args)...);
+    rig.Start(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double seconds = rig.Stop();
+    EXPECT_EQ(rig.ui.Ended(), 1);
+    return seconds;
+}

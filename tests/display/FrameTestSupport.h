@@ -87,6 +87,15 @@ protected:
         return timer.elapsed() / 1000.0;
     }
 
+    // Runs against the port and presses Stop once the run has had time to block in a
+    // read or between two connection attempts; the seconds the stop took.
+    double StopSecondsAfterAWhile(int port)
+    {
+        RunAgainst(port);
+        QTest::qWait(1500);
+        return StopSeconds();
+    }
+
     // True once every channel has data in the last half of the window the next
     // refresh shows.
     bool EveryChannelHasRecentData()

@@ -39,15 +39,10 @@ VornServerConfig EndingServer()
 class VornRig : public AcquisitionRunRig<CVornAcquisition, VornAcquisitionOptions> {
 public:
     explicit VornRig(const ChannelNames& channels, VornAcquisitionOptions options = {})
-        : AcquisitionRunRig(options)
+        : AcquisitionRunRig(options, 60)
     {
         for (const auto& [sta, chn] : channels)
             traces.AddTraceChannel(sta, chn, "", std::string(chn) == "SHZ" ? 20 : 100);
-    }
-
-    void Start(int port, DisplayClock clock = WholeNow, int bufferedTime = 60)
-    {
-        AcquisitionRunRig::Start(port, std::move(clock), bufferedTime);
     }
 };
 
@@ -56,17 +51,6 @@ double FirstBegin(const std::vector<uint8_t>& message)
 {
     const uint8_t* p = message.data() + 4 + 22 + 6 + 2 + 8 + 2 + 8;
     return int32_t(readBe32(p)) + readBe32(p + 4) * 1e-6;
-}
-
-// Stops a run over STA1 BHZ after it has had time to block; the seconds it took.
-double StopAfterAWhile(int port)
-{
-    VornRig rig(ChannelNames{{"STA1", "BHZ"}});
-    rig.Start(port);
-    std::this_thread::sleep_for(milliseconds(1500));
-    const double seconds = rig.Stop();
-    EXPECT_EQ(rig.ui.Ended(), 1);
-    return seconds;
 }
 
 } // namespace
@@ -131,23 +115,24 @@ TEST(VornAcquisition, AsksForEveryChannelFromTheBufferStartAndFillsThem)
 
 TEST(VornAcquisition, StopEndsTheRunWithinASecond)
 {
+    const ChannelNames sta1 = {{"STA1", "BHZ"}};
     VornServer live(VornLiveServer());
     ASSERT_TRUE(live.start());
-    EXPECT_LE(StopAfterAWhile(live.port()), 1.0) << "live server";
-    EXPECT_LE(StopAfterAWhile(refusedLoopbackPort()), 1.0) << "stopped server";
+    EXPECT_LE(StopAfterAWhile<VornRig>(live.port(), sta1), 1.0) << "live server";
+    EXPECT_LE(StopAfterAWhile<VornRig>(refusedLoopbackPort(), sta1), 1.0) << "stopped server";
 
     VornServerConfig silent = VornLiveServer();
     silent.faults.confirm = VornServerFaults::Confirm::Stall;
     VornServer unanswering(silent);
     ASSERT_TRUE(unanswering.start());
-    EXPECT_LE(StopAfterAWhile(unanswering.port()), 1.0) << "a server that never confirms";
+    EXPECT_LE(StopAfterAWhile<VornRig>(unanswering.port(), sta1), 1.0) << "a server that never confirms";
 
     silent = VornLiveServer();
     silent.faults.packet = VornServerFaults::Packet::Stall;
     silent.faults.faultConnection = -1;
     VornServer stalling(silent);
     ASSERT_TRUE(stalling.start());
-    EXPECT_LE(StopAfterAWhile(stalling.port()), 1.0) << "a server that sends nothing";
+    EXPECT_LE(StopAfterAWhile<VornRig>(stalling.port(), sta1), 1.0) << "a server that sends nothing";
 }
 
 TEST(VornAcquisition, WaitsBeforeAskingAgain)
@@ -209,24 +194,7 @@ TEST(VornAcquisition, RefreshesRunAlongsideTheThread)
     VornRig rig(ChannelNames{{"STA1", "BHZ"}, {"STA1", "BHN"}, {"STA2", "SHZ"}});
     rig.Start(server.port());
     ASSERT_TRUE(rig.WaitForPackets(milliseconds(10000)));
-    CStrokeList strokes;
-    std::vector<GapBox> boxes;
-    size_t drawn = 0;
-    for (const auto until = Clock::now() + milliseconds(1500); Clock::now() < until;) {
-        // What a refresh does on the user-interface thread.
-        rig.traces.AdvanceTimeWindow(WholeNow(), 10, 60);
-        rig.traces.TrimPackets();
-        std::lock_guard<std::mutex> lock(rig.traces.DataLock());
-        LayoutChannels(rig.traces.Channels(), 800, 600, 34);
-        const TimeWindow& window = rig.traces.Window();
-        for (const auto& channel : rig.traces.Channels()) {
-            const double interval = 1 / channel->samplesPerSecond;
-            FitChannelRange(*channel, kFitBuffered, window.displayedStart, window.displayedEnd, interval);
-            ChannelStrokes(*channel, window.displayedStart, window.displayedEnd, 600, strokes, interval);
-            GapBoxes(*channel, window.displayedStart, window.displayedEnd, boxes, interval);
-            drawn += strokes.Ops().size();
-        }
-    }
+    const size_t drawn = rig.RefreshAlongside(0, 10, 60, true);
     EXPECT_LE(rig.Stop(), 1.0);
     EXPECT_GT(drawn, 0u);
 }

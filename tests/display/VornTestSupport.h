@@ -5,13 +5,7 @@
 #include "vask/vask.h"
 #include "vornserver.h"
 
-#include <chrono>
-#include <cmath>
-
-inline double WholeNow()
-{
-    return std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
+#include "DisplayTestSupport.h"
 
 inline VornServerConfig VornLiveServer()
 {

@@ -6,33 +6,15 @@
 #include "FrameTestSupport.h"
 #include "support/big_endian.h"
 #include "support/peer_sockets.h"
-#include "wexserver.h"
+#include "WexTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTest>
 #include <QToolBar>
 #include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
-
-const std::vector<WexServerStream> kStreams = {
-    {"ABC", "BHZ", "00", 40},
-    {"ABC", "BHN", "00", 40},
-    {"DEF", "HHZ", "  ", 100},
-};
-
-WexServerConfig LiveServer()
-{
-    WexServerConfig config;
-    config.streams = kStreams;
-    config.live = true;
-    config.dataBegin = static_cast<double>(std::time(nullptr)) - 900;
-    config.idleTimeoutMs = 20000;
-    config.lifeMs = 120000;
-    return config;
-}
 
 class EndToEnd : public LiveFrameTest {
 protected:
@@ -40,7 +22,7 @@ protected:
 
     void SetUp() override
     {
-        for (const WexServerStream& s : kStreams)
+        for (const WexServerStream& s : kWexStreams)
             rig.stationList.MergeChannel(s.sta, s.chan, s.loc, s.rate, 1);
         rig.settings.bufferedTime = 600;
         LiveFrameTest::SetUp();
@@ -51,7 +33,7 @@ protected:
 
 TEST_F(EndToEnd, ShowsTheLiveStreamsOfTheServer)
 {
-    WexServer server(LiveServer());
+    WexServer server(WexLiveServer(900));
     ASSERT_TRUE(server.start());
     const double started = static_cast<double>(std::time(nullptr));
     RunAgainst(server.port());
@@ -86,19 +68,15 @@ TEST_F(EndToEnd, ShowsTheLiveStreamsOfTheServer)
 
 TEST_F(EndToEnd, StopEndsARunAgainstAStoppedServerWithinASecond)
 {
-    RunAgainst(refusedLoopbackPort());
-    QTest::qWait(1500);
-    EXPECT_LE(StopSeconds(), 1.0);
+    EXPECT_LE(StopSecondsAfterAWhile(refusedLoopbackPort()), 1.0);
 }
 
 TEST_F(EndToEnd, StopEndsARunAgainstASilentServerWithinASecond)
 {
-    WexServerConfig config = LiveServer();
+    WexServerConfig config = WexLiveServer(900);
     config.faults.packet = WexServerFaults::Packet::Stall;
     config.faults.faultConnection = -1;
     WexServer server(config);
     ASSERT_TRUE(server.start());
-    RunAgainst(server.port());
-    QTest::qWait(1500);
-    EXPECT_LE(StopSeconds(), 1.0);
+    EXPECT_LE(StopSecondsAfterAWhile(server.port()), 1.0);
 }

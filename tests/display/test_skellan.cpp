@@ -455,16 +455,12 @@ TEST_F(SkellanEndToEnd, ScrollsTheLiveStreamsOfTheServer)
 
 TEST_F(SkellanEndToEnd, StopEndsARunWithinASecondWhateverTheServerDoes)
 {
-    RunAgainst(refusedLoopbackPort());
-    QTest::qWait(1500);
-    EXPECT_LE(StopSeconds(), 1.0) << "stopped server";
+    EXPECT_LE(StopSecondsAfterAWhile(refusedLoopbackPort()), 1.0) << "stopped server";
 
     VornServerConfig config = VornLiveServer();
     config.faults.packet = VornServerFaults::Packet::Stall;
     config.faults.faultConnection = -1;
     VornServer silent(config);
     ASSERT_TRUE(silent.start());
-    RunAgainst(silent.port());
-    QTest::qWait(1500);
-    EXPECT_LE(StopSeconds(), 1.0) << "silent server";
+    EXPECT_LE(StopSecondsAfterAWhile(silent.port()), 1.0) << "silent server";
 }

@@ -5,11 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "servers/vornserver.h"
 #include "vask/vask.h"
+#include "vask_fixture.h"
 
 inline constexpr double kBegin = 1700000000.0;  // the server's data: one minute from here
 
@@ -77,4 +80,61 @@ public:
 
 private:
     std::thread thread_;
+};
+
+// A client test: the request, configuration and packet records, the socket, and the
+// test server once one is served; the pause recorder starts empty with the stop far
+// off, and the request is a configuration request of protocol 1 with a minute's
+// time-out.
+class VaskClientTest : public VaskTest {
+protected:
+    std::unique_ptr<VornServer> server;
+    std::unique_ptr<VaskConfig> config = std::make_unique<VaskConfig>();
+    std::unique_ptr<VaskPacket> packet = std::make_unique<VaskPacket>();
+    std::unique_ptr<VaskRequest> request = std::make_unique<VaskRequest>();
+    VornServerConfig served;
+    SOCKET sd = INVALID_SOCKET;
+
+    void SetUp() override
+    {
+        VaskTest::SetUp();
+        pauses().clear();
+        g_stop = 0;
+        g_stopAfterPauses = 1000;
+        std::memset(request.get(), 0, sizeof *request);
+        request->protocol = 1;
+        request->type = VASK_CNF_REQUEST;
+        request->timeout = 60;
+    }
+    void TearDown() override
+    {
+        sockClose(sd);
+        server.reset();
+        VaskTest::TearDown();
+    }
+
+    void serve(const VornServerConfig& cfg)
+    {
+        served = cfg;
+        server = std::make_unique<VornServer>(cfg);
+        ASSERT_TRUE(server->start(0));
+    }
+
+    // Adds channel chn of station sta over [begin, end] to the waveform request, under
+    // the station's entry, which the first of its channels makes.
+    void askChannel(const char* sta, const char* chn, double begin, double end)
+    {
+        VaskStaReq* s = nullptr;
+        for (int i = 0; i < request->wave.nsta; ++i)
+            if (std::strcmp(sta, request->wave.sta[i].name) == 0)
+                s = &request->wave.sta[i];
+        if (s == nullptr) {
+            s = &request->wave.sta[request->wave.nsta++];
+            std::strncpy(s->name, sta, VASK_NAMELEN);
+        }
+        VaskChnReq& c = s->chn[s->nchn++];
+        std::strncpy(c.name, chn, VASK_NAMELEN);
+        c.beg = begin;
+        c.end = end;
+    }
 };

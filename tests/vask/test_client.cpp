@@ -31,39 +31,12 @@ public:
     explicit LateStop(std::atomic<int>& flag, int ms = 200) : LateSet(flag, 1, ms) {}
 };
 
-class Client : public VaskTest {
+class Client : public VaskClientTest {
 protected:
-    std::unique_ptr<VornServer> server;
-    std::unique_ptr<VaskConfig> config = std::make_unique<VaskConfig>();
-    std::unique_ptr<VaskPacket> packet = std::make_unique<VaskPacket>();
-    std::unique_ptr<VaskRequest> request = std::make_unique<VaskRequest>();
-    VornServerConfig served;
-    SOCKET sd = INVALID_SOCKET;
-
     void SetUp() override
     {
-        VaskTest::SetUp();
-        pauses().clear();
-        g_stop = 0;
-        g_stopAfterPauses = 1000;
-        std::memset(request.get(), 0, sizeof *request);
-        request->protocol = 1;
-        request->type = VASK_CNF_REQUEST;
-        request->timeout = 60;
+        VaskClientTest::SetUp();
         request->preamble = {0, 1};
-    }
-    void TearDown() override
-    {
-        sockClose(sd);
-        server.reset();
-        VaskTest::TearDown();
-    }
-
-    void serve(const VornServerConfig& cfg)
-    {
-        served = cfg;
-        server = std::make_unique<VornServer>(cfg);
-        ASSERT_TRUE(server->start(0));
     }
 
     // Makes the request a waveform request for the channels over [begin, end].
@@ -74,20 +47,8 @@ protected:
         request->preamble.client = 4242;
         request->wave.option1 = 1;
         request->wave.option3 = 1;
-        for (const auto& [sta, chn] : channels) {
-            VaskStaReq* s = nullptr;
-            for (int i = 0; i < request->wave.nsta; ++i)
-                if (sta == request->wave.sta[i].name)
-                    s = &request->wave.sta[i];
-            if (s == nullptr) {
-                s = &request->wave.sta[request->wave.nsta++];
-                std::strncpy(s->name, sta.c_str(), VASK_NAMELEN);
-            }
-            VaskChnReq& c = s->chn[s->nchn++];
-            std::strncpy(c.name, chn.c_str(), VASK_NAMELEN);
-            c.beg = begin;
-            c.end = end;
-        }
+        for (const auto& [sta, chn] : channels)
+            askChannel(sta.c_str(), chn.c_str(), begin, end);
     }
 
     SOCKET connect(int retry = 0, int maxAttempts = 0, int port = 0)

@@ -44,41 +44,21 @@ Bytes displayHeader(int type)
     return b;
 }
 
-class Older : public VaskTest {
+class Older : public VaskClientTest {
 protected:
-    std::unique_ptr<VornServer> server;
-    std::unique_ptr<VaskConfig> config = std::make_unique<VaskConfig>();
-    std::unique_ptr<VaskPacket> packet = std::make_unique<VaskPacket>();
-    std::unique_ptr<VaskRequest> request = std::make_unique<VaskRequest>();
-    SOCKET sd = INVALID_SOCKET;
-
     void SetUp() override
     {
         vask_SelectEdition(VASK_EDITION_OLDER);
-        VaskTest::SetUp();
-        pauses().clear();
+        VaskClientTest::SetUp();
         g_readings.clear();
-        g_stop = 0;
-        g_stopAfterPauses = 1000;
-        std::memset(request.get(), 0, sizeof *request);
-        request->protocol = 1;
-        request->type = VASK_CNF_REQUEST;
-        request->timeout = 60;
         request->preamble = {int32_t(kDisplayClient), 1};
     }
     void TearDown() override
     {
-        sockClose(sd);
-        server.reset();
-        VaskTest::TearDown();
+        VaskClientTest::TearDown();
         vask_SelectEdition(VASK_EDITION_CURRENT);
     }
 
-    void serve(const VornServerConfig& cfg)
-    {
-        server = std::make_unique<VornServer>(cfg);
-        ASSERT_TRUE(server->start(0));
-    }
     void useConfig(const VornServerConfig& cfg)
     {
         const Bytes body = vornEncodeConfig(cfg, 0);
@@ -95,20 +75,8 @@ protected:
         request->type = VASK_WAV_REQUEST;
         request->wave = {};
         request->wave.option1 = request->wave.option2 = request->wave.option3 = 1;
-        for (const auto& [sta, chn] : channels) {
-            VaskStaReq* s = nullptr;
-            for (int i = 0; i < request->wave.nsta; ++i)
-                if (std::strcmp(sta, request->wave.sta[i].name) == 0)
-                    s = &request->wave.sta[i];
-            if (s == nullptr) {
-                s = &request->wave.sta[request->wave.nsta++];
-                std::strncpy(s->name, sta, VASK_NAMELEN);
-            }
-            VaskChnReq& c = s->chn[s->nchn++];
-            std::strncpy(c.name, chn, VASK_NAMELEN);
-            c.beg = begin;
-            c.end = VASK_OPEN_END;
-        }
+        for (const auto& [sta, chn] : channels)
+            askChannel(sta, chn, begin, VASK_OPEN_END);
     }
     SOCKET connect(int retry, int port = 0, const char* host = "127.0.0.1", const char* service = nullptr)
     {
