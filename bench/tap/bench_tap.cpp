@@ -86,7 +86,7 @@ void BM_RetrieveOneDayThreeChannels(benchmark::State& state)
 BENCHMARK(BM_RetrieveOneDayThreeChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same day from the Vorn test server: compressed gen1 packets of at most
-// maxDataBytes bytes, each row's sample file opened again for every packet.
+// maxDataBytes bytes, each row with a sample file of its own.
 void BM_RetrieveOneDayThreeChannelsVorn(benchmark::State& state)
 {
     VornServerConfig config;

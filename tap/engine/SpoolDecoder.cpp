@@ -9,18 +9,24 @@
 
 namespace {
 
-bool SameName(const std::string& name, std::string_view text)
+bool SameName(const std::string& name, std::string_view text, bool ignoreCase)
 {
-    return name.size() == text.size() && strncasecmp(name.data(), text.data(), text.size()) == 0;
+    return name.size() == text.size() &&
+           (ignoreCase ? strncasecmp(name.data(), text.data(), text.size()) == 0 : name == text);
 }
 
 CWfdiscWriter* FindWriter(CWriterArray& writers, const SpoolPacket& packet)
 {
     const std::string location = NormalizeLocation(packet.location);
-    for (auto& writer : writers) {
-        if (SameName(writer->station, packet.station) && SameName(writer->channel, packet.channel) &&
-            SameName(writer->location, location))
-            return writer.get();
+    // A server may hold two streams whose names differ only in case, each with a
+    // writer of its own: the exact name is looked for first, so their data never mix.
+    for (const bool ignoreCase : {false, true}) {
+        for (auto& writer : writers) {
+            if (SameName(writer->station, packet.station, ignoreCase) &&
+                SameName(writer->channel, packet.channel, ignoreCase) &&
+                SameName(writer->location, location, ignoreCase))
+                return writer.get();
+        }
     }
     return nullptr;
 }

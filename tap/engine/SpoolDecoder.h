@@ -61,9 +61,9 @@ struct DecodeOutcome {
     int skippedPackets = 0; // packets whose data are not 32-bit samples of a valid rate
 };
 
-// Reads every record and appends it to the first writer of its stream (station,
-// channel and location compared ignoring case); records of other streams are left
-// out.  A record continues its writer's row when it follows the row (the form says
+// Reads every record and appends it to the writer of its stream: the first whose
+// station, channel and location equal the record's, else the first where they match
+// ignoring case; records of other streams are left out.  A record continues its writer's row when it follows the row (the form says
 // when) and has the row's datatype and rate; otherwise the row's line is written to
 // wfdiscPath and a new row starts.  outputByteOrder 1 writes big-endian samples.
 // onSkip hears the running count of skipped packets.  A stop flag set to any value but

@@ -57,6 +57,12 @@ void EachField(Head* head, Record& r, Copy copy)
 
 } // namespace
 
+// A gen1 packet carries at most VASK_MAXDAT data bytes and every sample takes at least
+// one of them, compressed or not, so no decoded packet holds more samples than a
+// record may: refusing a larger record costs no packet the server can send, and
+// keeps out of the spool what its reader would refuse.
+static_assert(VASK_MAXDAT <= kVornSpoolMaxSamples, "a decoded gen1 packet must fit one spool record");
+
 int WriteVornRecord(int fd, const VornPacketRecord& record)
 {
     if (record.nsamp < 0 || record.nsamp > kVornSpoolMaxSamples)

@@ -174,6 +174,23 @@ TEST(Fetch, WindowOfOneInstantKeepsTheProgressInRange)
     rig.ExpectStream(kStreams[0], kDayStart + 10, kDayStart + 10);
 }
 
+TEST(Fetch, ProgressOfAnyPacketTimeIsOnTheBar)
+{
+    // A server's times can be anything: before the window, far after it, not a number.
+    const struct {
+        double lastTime, begin, end;
+        int percent;
+    } cases[] = {
+        {150, 100, 200, 50},    {99.999, 100, 200, 0},     {-1e300, 100, 200, 0},
+        {201, 100, 200, 100},   {1e300, 100, 200, 100},    {NAN, 100, 200, 0},
+        {INFINITY, 100, 200, 100}, {100, 100, 100, 0},     {101, 100, 100, 100},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProgressPercent(c.lastTime, c.begin, c.end), c.percent)
+            << c.lastTime << " in " << c.begin << " to " << c.end;
+    }
+}
+
 TEST(Fetch, ConnectionDroppedMidwayLosesAndRepeatsNothing)
 {
     for (const int dropAfter : {0, 3, 7}) {

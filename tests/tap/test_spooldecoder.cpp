@@ -149,6 +149,17 @@ TEST(Decoding, PacketsFindTheirWriterByFullNameIgnoringCase)
     EXPECT_EQ(fileContents(rig.dir.file("ABCDEFH.BHZ.00.w")).size(), 16u);
     EXPECT_EQ(fileContents(rig.dir.file("XYZ.BHN.  .w")).size(), 8u);
     EXPECT_FALSE(std::filesystem::exists(rig.dir.file("QQQ.BHZ.00.w")));
+
+    // Two streams whose names differ only in case keep their data apart.
+    DecodeRig twins;
+    twins.AddWriter("ABC", "BHZ", "00");
+    twins.AddWriter("abc", "BHZ", "00");
+    twins.Spool({"abc", "BHZ", "00", 1000.0, 3}, 100);
+    twins.Spool({"ABC", "BHZ", "00", 1000.0, 4}, 200);
+    ASSERT_EQ(twins.Decode().result, DecodeResult::Done);
+    EXPECT_EQ(twins.counted, 2);
+    EXPECT_EQ(fileContents(twins.dir.file("ABC.BHZ.00.w")).size(), 16u);
+    EXPECT_EQ(fileContents(twins.dir.file("abc.BHZ.00.w")).size(), 12u);
 }
 
 TEST(Decoding, UnusablePacketsAreSkippedAndCounted)

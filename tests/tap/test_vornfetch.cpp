@@ -3,6 +3,7 @@
 // dropping, refusing, stalling or stopped server does to a run.
 #include "tap/engine/TapConfig.h"
 #include "tap/vorn/VornProtocol.h"
+#include "util/util.h"
 #include "vask/vask.h"
 
 #include "fetch_support.h"
@@ -223,10 +224,12 @@ TEST(VornCatalogue, AStopEndsAQueryOfAStalledServerWithinASecond)
 
 TEST(VornFetch, TablesHoldExactlyTheServersSamples)
 {
-    for (const int compression : {1, 0}) {
-        SCOPED_TRACE(compression);
+    // Packets compressed or not, under a configuration of either format.
+    for (const auto& [compression, cnfFormat] : {std::pair{1, 1}, std::pair{0, 1}, std::pair{1, 2}}) {
+        SCOPED_TRACE(testing::Message() << "compression " << compression << ", format " << cnfFormat);
         VornServerConfig config = ServerConfig();
         config.gen1Compression = compression;
+        config.cnfFormat = cnfFormat;
         VornRig rig(config);
         rig.Tick("ABC", "BHZ");
         rig.Tick("ABC", "BHN");
@@ -353,20 +356,32 @@ TEST(VornFetch, ADroppedConnectionAsksWhetherToConvert)
             continue;
         }
         // What arrived is converted: each channel from the window's start on, with the
-        // server's samples and nothing else.
+        // server's samples and nothing else, up to the last sample of the last packet
+        // the server sent before the drop (each packet's status line names it).
         EXPECT_EQ(rig.run.failureFlag, 0);
         EXPECT_TRUE(rig.ui.errors.empty());
-        std::size_t samples = 0;
+        int packets = 0;
         for (const auto& [sta, chn] : {std::pair{0, 0}, std::pair{1, 0}}) {
+            const VornServerStation& station = config.stations[size_t(sta)];
             const VornServerChannel& channel = Channel(config, sta, chn);
-            const std::vector<int64_t> covered = rig.CheckRows(config.stations[size_t(sta)], channel);
+            const std::vector<int64_t> covered = rig.CheckRows(station, channel);
             ASSERT_FALSE(covered.empty()) << channel.name;
             std::vector<int64_t> expected = VornRig::Window(channel, kDayStart, kDayStart + 600);
             expected.resize(covered.size());
             EXPECT_EQ(covered, expected) << channel.name;
-            samples += covered.size();
+
+            const std::string prefix = station.name + ":" + channel.name + " ";
+            std::string last;
+            for (const std::string& status : rig.ui.statuses) {
+                if (status.starts_with(prefix)) {
+                    ++packets;
+                    last = status;
+                }
+            }
+            char time[UTIL_DTTOSTR_BUFLEN];
+            EXPECT_EQ(last, prefix + utilDttostr(static_cast<double>(covered.back()) / channel.rate, 0, time));
         }
-        EXPECT_LT(samples, 600u * 180);
+        EXPECT_EQ(packets, 7);
     }
 }
 

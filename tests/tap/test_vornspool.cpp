@@ -205,6 +205,28 @@ TEST(VornSpool, AFailedWriteNamesItsField)
     EXPECT_EQ(WriteVornRecord(readOnly.Get(), *Record("ABC", "BHZ", kStart, 3)), -1);
 }
 
+TEST(VornSpool, ARecordTheReaderWouldRefuseIsNeverWritten)
+{
+    // The record's own area holds more 2-byte samples than the spool takes: such a
+    // record is refused whole, never spooled cut or left for the reader to refuse.
+    SpoolFile spool;
+    auto widest = Record("ABC", "BHZ", kStart, kVornSpoolMaxSamples);
+    widest->wrdsiz = 2;
+    spool.Write(*widest);
+    const std::size_t bytes = spool.Bytes().size();
+    EXPECT_EQ(bytes, 88u + 4u * kVornSpoolMaxSamples);
+    auto over = Record("ABC", "BHZ", kStart, kVornSpoolMaxSamples + 1);
+    over->wrdsiz = 2;
+    EXPECT_EQ(WriteVornRecord(spool.fd.Get(), *over), kVornSpoolSamples);
+    EXPECT_EQ(spool.Bytes().size(), bytes);
+
+    spool.Rewind();
+    auto back = std::make_unique<VornPacketRecord>();
+    ASSERT_EQ(ReadVornRecord(spool.reader, *back), 0);
+    EXPECT_EQ(std::vector<int32_t>(back->samples, back->samples + back->nsamp), Ramp(0, kVornSpoolMaxSamples));
+    EXPECT_EQ(ReadVornRecord(spool.reader, *back), kVornSpoolEnd);
+}
+
 TEST(VornSpool, ReadFailuresAreNotTheEndOfTheFile)
 {
     const struct {
@@ -231,6 +253,15 @@ TEST(VornSpool, ReadFailuresAreNotTheEndOfTheFile)
         auto back = std::make_unique<VornPacketRecord>();
         EXPECT_EQ(ReadVornRecord(spool.reader, *back), c.result) << c.name;
     }
+
+    // A read that fails delivers no bytes either, and is no end of the file.
+    SpoolFile spool;
+    spool.Write(*Record("ABC", "BHZ", kStart, 3));
+    UniqueFd writeOnly(::open(spool.dir.file("spool").c_str(), O_WRONLY));
+    CPacketFileReader reader;
+    EXPECT_FALSE(reader.Open(writeOnly.Get()));
+    auto back = std::make_unique<VornPacketRecord>();
+    EXPECT_EQ(ReadVornRecord(reader, *back), -1);
 }
 
 TEST(VornRows, ContinuityWithinATenthOfAMillisecondOrAFlag)
