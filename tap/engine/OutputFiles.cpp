@@ -22,12 +22,6 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
     return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error) && !error;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::string folder = PathDirectory(path);
-    return folder.empty() ? std::string(".") : folder;
-}
-
 bool FileExists(const std::string& path)
 {
     struct stat st;
@@ -63,7 +57,7 @@ std::string FirstFreeSampleFileName(const std::string& wanted, const std::functi
 
 OutputFiles::OutputFiles(std::string tablePath)
     : m_tablePath(std::move(tablePath))
-    , m_folder(FolderOf(m_tablePath))
+    , m_folder(TableFolder(m_tablePath))
 {
     int fd = -1;
     m_stagedTable = NewStagingPath(m_tablePath.substr(m_tablePath.rfind('/') + 1), fd);

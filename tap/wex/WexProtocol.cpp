@@ -190,8 +190,7 @@ private:
     // One writer per ticked channel, and the "+"-joined names of the request.
     std::string CreateWriters()
     {
-        const std::string directory = PathDirectory(m_job.wfdiscPath);
-        const std::string folder = directory.empty() ? std::string(".") : directory;
+        const std::string folder = TableFolder(m_job.wfdiscPath);
         std::string streamNames;
         for (const auto& [name, station] : m_job.catalogue->stations) {
             for (const auto& [key, channel] : station->channels) {
