@@ -1,6 +1,7 @@
 #include "tap/engine/OutputFiles.h"
 
 #include "tap/engine/TapText.h"
+#include "tap/engine/WfdiscWriter.h"
 #include "util/wfdiscio.h"
 
 #include <cerrno>
@@ -12,9 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// What a wfdisc row's dfile column holds.
-constexpr std::size_t kDfileLength = sizeof(WfdiscRow::dfile) - 1;
 
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
 {
@@ -111,7 +109,7 @@ std::string OutputFiles::ClaimSampleFileName(const std::string& wanted)
         return std::string();
     const std::string name =
         FirstFreeSampleFileName(wanted, [this](const std::string& candidate) { return IsFreeName(candidate); },
-                                kDfileLength);
+                                kDfileRoom);
     if (!name.empty())
         m_claimed.insert(name);
     return name;
