@@ -32,8 +32,6 @@ public:
         Finish();
     }
 
-    const FetchJob& Job() const override { return m_job; }
-    CTapRun& Run() override { return m_run; }
     FetchUi& Ui() override { return m_ui; }
 
     bool Fail(const char* message) override

@@ -102,8 +102,6 @@ struct FetchJob {
 class FetchSteps {
 public:
     virtual ~FetchSteps() = default;
-    virtual const FetchJob& Job() const = 0;
-    virtual CTapRun& Run() = 0;
     virtual FetchUi& Ui() = 0;
     // Ends the run with the message (none: quietly, as after Abort or a cancel);
     // returns false for the session to return.

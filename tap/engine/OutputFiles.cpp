@@ -1,6 +1,7 @@
 #include "tap/engine/OutputFiles.h"
 
 #include "tap/engine/TapText.h"
+#include "tap/engine/WfdiscWriter.h"
 #include "util/wfdiscio.h"
 
 #include <cerrno>
@@ -13,19 +14,10 @@
 
 namespace {
 
-// What a wfdisc row's dfile column holds.
-constexpr std::size_t kDfileLength = sizeof(WfdiscRow::dfile) - 1;
-
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     std::error_code error;
     return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error) && !error;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::string folder = PathDirectory(path);
-    return folder.empty() ? std::string(".") : folder;
 }
 
 bool FileExists(const std::string& path)
@@ -63,7 +55,7 @@ std::string FirstFreeSampleFileName(const std::string& wanted, const std::functi
 
 OutputFiles::OutputFiles(std::string tablePath)
     : m_tablePath(std::move(tablePath))
-    , m_folder(FolderOf(m_tablePath))
+    , m_folder(TableFolder(m_tablePath))
 {
     int fd = -1;
     m_stagedTable = NewStagingPath(m_tablePath.substr(m_tablePath.rfind('/') + 1), fd);
@@ -117,7 +109,7 @@ std::string OutputFiles::ClaimSampleFileName(const std::string& wanted)
         return std::string();
     const std::string name =
         FirstFreeSampleFileName(wanted, [this](const std::string& candidate) { return IsFreeName(candidate); },
-                                kDfileLength);
+                                kDfileRoom);
     if (!name.empty())
         m_claimed.insert(name);
     return name;

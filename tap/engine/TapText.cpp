@@ -2,7 +2,6 @@
 
 #include "util/util.h"
 
-
 std::string PathDirectory(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');
@@ -11,6 +10,12 @@ std::string PathDirectory(const std::string& path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
+}
+
+std::string TableFolder(const std::string& tablePath)
+{
+    const std::string folder = PathDirectory(tablePath);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 std::string FormatTapTime(double seconds, int layout)

@@ -22,6 +22,9 @@
 class OutputFiles;
 struct SpoolPacket;
 
+// Characters the dfile column of a wfdisc row holds.
+inline constexpr std::size_t kDfileRoom = sizeof(WfdiscRow::dfile) - 1;
+
 class CWfdiscWriter {
 public:
     // Sample files are created in folder (the table's folder), by the name in

@@ -223,8 +223,7 @@ bool VornFetchThread::PrepareRequest(FetchSteps& steps)
     request.wave.option1 = 1;
     request.wave.option2 = 0;
     request.wave.option3 = 1;
-    const std::string directory = PathDirectory(m_job.wfdiscPath);
-    const std::string folder = directory.empty() ? std::string(".") : directory;
+    const std::string folder = TableFolder(m_job.wfdiscPath);
     auto names = std::make_shared<CVornSampleNames>();
     for (const auto& [name, station] : m_job.catalogue->stations) {
         const std::vector<const CChannel*> ticked = TickedChannels(*station);

@@ -25,8 +25,8 @@ inline constexpr int kVornSpoolHeadBytes = 88;
 // Samples a spooled record holds at most: as many 4-byte samples as a packet's data
 // area.
 inline constexpr int32_t kVornSpoolMaxSamples = VASK_DATA_AREA / 4;
-// The result of ReadVornRecord at the end of the file.
-inline constexpr int kVornSpoolEnd = -1000;
+// The result of ReadVornRecord at the end of the file: the spool's own.
+inline constexpr int kVornSpoolEnd = kSpoolEnd;
 // The result that names the samples (the field after wrdsiz, the seventeenth).
 inline constexpr int kVornSpoolSamples = -18;
 

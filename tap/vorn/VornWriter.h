@@ -10,9 +10,6 @@
 #include <string>
 #include <string_view>
 
-// Characters the dfile column of a wfdisc row holds.
-inline constexpr std::size_t kDfileRoom = sizeof(WfdiscRow::dfile) - 1;
-
 // The sample file of a row that starts at time: the time in layout 6 of utilDttostr
 // (time format 0, "20050525123456") or layout 3 (any other, "2005145123456.000"),
 // then station, "-", channel and ".w".  withMilliseconds adds ".mmm" to layout 6.

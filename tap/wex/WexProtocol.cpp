@@ -51,11 +51,6 @@ bool HasSafeNames(const WEX_STREAM_NAME& name)
            IsSafeStreamPart(name.loc, 2, true);
 }
 
-std::string LocationOf(const WEX_STREAM_NAME& name)
-{
-    return name.loc[0] == '\0' ? std::string("  ") : std::string(name.loc);
-}
-
 // The worker's connection, published to the run so that a cancel can break it off;
 // withdrawn before it is closed.
 class ActiveHandle {
@@ -190,8 +185,7 @@ private:
     // One writer per ticked channel, and the "+"-joined names of the request.
     std::string CreateWriters()
     {
-        const std::string directory = PathDirectory(m_job.wfdiscPath);
-        const std::string folder = directory.empty() ? std::string(".") : directory;
+        const std::string folder = TableFolder(m_job.wfdiscPath);
         std::string streamNames;
         for (const auto& [name, station] : m_job.catalogue->stations) {
             for (const auto& [key, channel] : station->channels) {
@@ -239,7 +233,7 @@ void ApplyWexConfig(CStationList& catalogue, const WEX_RECORD_ARRAY& cnfList)
         const double interval = wexSampleInterval(record.factor, record.multiplier);
         // An unknown interval gives an unknown rate rather than an infinite one.
         const double rate = interval > 0 ? 1.0 / interval : 0.0;
-        CStationList::AddChannelTo(fresh, record.name.sta, record.name.chan, LocationOf(record.name), rate);
+        CStationList::AddChannelTo(fresh, record.name.sta, record.name.chan, NormalizeLocation(record.name.loc), rate);
     }
     catalogue.stations.swap(fresh);
 }
@@ -254,7 +248,8 @@ void ApplyWexTimes(CStationList& catalogue, const WEX_RECORD_ARRAY& sohList)
     for (uint32_t i = 0; i < sohList.count; ++i) {
         const WEX_SOH& record = sohList.soh[i];
         CStation* station = catalogue.FindStation(record.name.sta);
-        CChannel* channel = station ? station->FindChannel(record.name.chan, LocationOf(record.name)) : nullptr;
+        CChannel* channel =
+            station ? station->FindChannel(record.name.chan, NormalizeLocation(record.name.loc)) : nullptr;
         if (channel != nullptr) {
             channel->begin = record.oldest;
             channel->end = record.newest;

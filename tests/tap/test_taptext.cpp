@@ -19,6 +19,13 @@ TEST(PathDirectory, KeepsTheFolderPart)
         EXPECT_EQ(PathDirectory(c.path), c.folder) << c.path;
 }
 
+TEST(TableFolder, IsTheCurrentFolderForABareName)
+{
+    EXPECT_EQ(TableFolder("/data/x.wfdisc"), "/data");
+    EXPECT_EQ(TableFolder("/x.wfdisc"), "/");
+    EXPECT_EQ(TableFolder("x.wfdisc"), ".");
+}
+
 TEST(FormatTapTime, ShowsEachLayout)
 {
     const struct {
