@@ -73,7 +73,10 @@ std::unique_ptr<CWfdiscWriter> MakeStreamWriter(const std::string& folder, const
 
 std::string NormalizeLocation(std::string_view location)
 {
-    return location.empty() ? std::string("  ") : std::string(location);
+    // Any blank location (a server may send one blank) is "no location": the settings
+    // file keeps no blanks, so only two blanks come back the same after a restart.
+    const bool blank = location.find_first_not_of(' ') == std::string_view::npos;
+    return blank ? std::string("  ") : std::string(location);
 }
 
 DecodeOutcome DecodeSpool(CPacketFileReader& reader, SpoolForm& form, CWriterArray& writers, int outputByteOrder,

@@ -82,5 +82,6 @@ std::unique_ptr<CWfdiscWriter> MakeStreamWriter(const std::string& folder, const
                                                 const std::string& channel, const std::string& location,
                                                 double rate);
 
-// A location as the catalogue and the writers keep it: two blanks when there is none.
+// A location as the catalogue and the writers keep it: two blanks when there is none
+// or it is blank.
 std::string NormalizeLocation(std::string_view location);

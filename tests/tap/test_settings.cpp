@@ -2,6 +2,8 @@
 #include "tap/engine/StationList.h"
 #include "tap/engine/TapConfig.h"
 #include "tap/QuellorTraits.h"
+#include "wex/wex.h"
+#include "tap/wex/WexProtocol.h"
 
 #include "tap_files.h"
 
@@ -95,6 +97,40 @@ TEST(StationList, AddsEachStreamOnceInConfigurationOrder)
     EXPECT_EQ(abc->FindChannel("BHN", "00")->orderIndex, 1);
     EXPECT_EQ(abc->FindChannel("BHZ", "10")->orderIndex, 2);
     EXPECT_EQ(abc->FindChannel("BHZ", "10")->selected, 0);
+}
+
+// The settings file keeps no blanks, so every blank location a server may send has
+// to be the same "no location" as the one read back after a restart.
+TEST(StationList, BlankLocationsFromTheServerComeBackAfterARestart)
+{
+    ScratchFolder dir{"taptest"};
+    const std::string ini = dir.file("Quellor.ini");
+    WEX_CNF records[3] = {};
+    const char* locations[] = {"", " ", "  "};
+    const char* channels[] = {"BHZ", "BHN", "BHE"};
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(records[i].name.sta, sizeof records[i].name.sta, "ABC");
+        std::snprintf(records[i].name.chan, sizeof records[i].name.chan, "%s", channels[i]);
+        std::snprintf(records[i].name.loc, sizeof records[i].name.loc, "%s", locations[i]);
+        records[i].factor = 40;
+        records[i].multiplier = 1;
+    }
+    WEX_RECORD_ARRAY list{};
+    list.count = 3;
+    list.cnf = records;
+    CStationList catalogue(ini);
+    ApplyWexConfig(catalogue, list);
+    catalogue.SaveToIni();
+
+    CStationList loaded(ini);
+    for (CStationList* list : {&catalogue, &loaded}) {
+        CStation* abc = list->FindStation("ABC");
+        ASSERT_NE(abc, nullptr);
+        for (const char* channel : channels) {
+            ASSERT_NE(abc->FindChannel(channel, "  "), nullptr) << channel;
+            EXPECT_EQ(abc->FindChannel(channel, "  ")->locationCode, "  ") << channel;
+        }
+    }
 }
 
 TEST(StationList, SettingsFileKeepsCatalogueAndChoices)
