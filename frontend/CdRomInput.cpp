@@ -64,6 +64,16 @@ std::vector<MountEntry> ReadMountTable(const std::string& path)
     return entries;
 }
 
+// The mount point of the first entry of device; "" when none.
+std::string MountPointIn(const std::vector<MountEntry>& mounts, const std::string& device)
+{
+    for (const MountEntry& entry : mounts) {
+        if (entry.device == device)
+            return entry.mountPoint;
+    }
+    return std::string();
+}
+
 bool IsDiscFileSystem(const std::string& type)
 {
     return type == "iso9660" || type == "udf";
@@ -124,39 +134,27 @@ bool WriteAll(int fd, const char* data, size_t size)
 
 std::string MountPointOf(const std::string& mountTable, const std::string& device)
 {
-    for (const MountEntry& entry : ReadMountTable(mountTable)) {
-        if (entry.device == device)
-            return entry.mountPoint;
-    }
-    return std::string();
+    return MountPointIn(ReadMountTable(mountTable), device);
 }
 
 std::vector<CdDrive> ListCdDrives(const DemuxSystem& system)
 {
     const std::vector<MountEntry> mounts = ReadMountTable(system.mountTable);
     std::vector<CdDrive> drives;
-    auto add = [&drives](const std::string& device) {
+    auto add = [&drives, &mounts](const std::string& device) {
         if (device.empty())
             return;
         for (const CdDrive& drive : drives) {
             if (drive.device == device)
                 return;
         }
-        drives.push_back({device, std::string()});
+        drives.push_back({device, MountPointIn(mounts, device)});
     };
     for (const ScsiDevice& device : ScanScsiDevices(system.sysRoot, kScsiTypeCdRom))
         add(BlockDevicePath(device.folder));
     for (const MountEntry& entry : mounts) {
         if (IsDiscFileSystem(entry.type))
             add(entry.device);
-    }
-    for (CdDrive& drive : drives) {
-        for (const MountEntry& entry : mounts) {
-            if (entry.device == drive.device) {
-                drive.mountPoint = entry.mountPoint;
-                break;
-            }
-        }
     }
     std::sort(drives.begin(), drives.end(), [](const CdDrive& a, const CdDrive& b) { return a.device < b.device; });
     return drives;

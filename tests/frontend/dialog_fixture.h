@@ -40,7 +40,7 @@ public:
         m_savedTmp = tmp != nullptr ? tmp : "";
         setenv("TMPDIR", TempFolder().c_str(), 1);
         std::filesystem::create_directory(StubFolder());
-        WriteFile(StubFolder() + "/lorvane", "#!/bin/sh\nexit 0\n");
+        writeFileContents(StubFolder() + "/lorvane", "#!/bin/sh\nexit 0\n");
         std::filesystem::permissions(StubFolder() + "/lorvane", std::filesystem::perms::owner_all);
     }
 

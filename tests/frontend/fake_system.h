@@ -6,7 +6,6 @@
 #include "support/scratch_folder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -28,22 +27,17 @@ public:
     {
         const std::string folder = SysRoot() + "/bus/scsi/devices/" + address;
         std::filesystem::create_directories(folder);
-        std::ofstream(folder + "/type") << type << "\n";
+        writeFileContents(folder + "/type", std::to_string(type) + "\n");
         if (!block.empty())
             std::filesystem::create_directories(folder + "/block/" + block);
     }
 
     // The whole mount table, lines of "device mountpoint type options 0 0".
-    void SetMounts(const std::string& lines) const { std::ofstream(m_folder.file("mounts")) << lines; }
+    void SetMounts(const std::string& lines) const { writeFileContents(m_folder.file("mounts"), lines); }
 
 private:
     ScratchFolder m_folder;
 };
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A gzip file holding bytes.
 inline void WriteGzFile(const std::string& path, const std::string& bytes)

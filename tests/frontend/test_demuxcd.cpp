@@ -28,7 +28,7 @@ public:
 
     void OpenOnCdRom()
     {
-        WriteFile(ini, "[PARAM]\nINPUTTYPE=2\nSTATION=xyz\nFORMAT=0\n");
+        writeFileContents(ini, "[PARAM]\nINPUTTYPE=2\nSTATION=xyz\nFORMAT=0\n");
         Open();
     }
 
@@ -75,7 +75,7 @@ TEST_F(DemuxCdRom, TheDiscOfTheFirstDriveWithItsFilesAndTexts)
 TEST_F(DemuxCdRom, TheStoredDriveIsSelected)
 {
     machine.SetMounts("/dev/sr1 " + Disc() + " iso9660 ro 0 0\n");
-    WriteFile(ini, "[PARAM]\nINPUTTYPE=2\nINPUT SOURCE NAME=/dev/sr1\n");
+    writeFileContents(ini, "[PARAM]\nINPUTTYPE=2\nINPUT SOURCE NAME=/dev/sr1\n");
     Open();
     EXPECT_EQ(Find<QComboBox>("1041")->currentText(), "/dev/sr1");
     EXPECT_EQ(ListedFiles().size(), 2);
@@ -83,7 +83,7 @@ TEST_F(DemuxCdRom, TheStoredDriveIsSelected)
 
 TEST_F(DemuxCdRom, ARevisionTheListLacksIsAReadingErrorOfTheContents)
 {
-    WriteFile(Disc() + "/CONTENTS.TXT", "ABC 12\n");
+    writeFileContents(Disc() + "/CONTENTS.TXT", "ABC 12\n");
     Insert(Disc());
     OpenOnCdRom();
     ASSERT_EQ(ui.messageBoxes.size(), 1u);
@@ -128,7 +128,7 @@ TEST_F(DemuxCdRom, TheChosenFilesBecomeOneInputThatIsGoneAfterTheRun)
 TEST_F(DemuxCdRom, ADamagedFileStopsBeginAndLeavesNoTemporaryFile)
 {
     std::string gz = fileContents(Disc() + "/pfo002.gz");
-    WriteFile(Disc() + "/pfo002.gz", gz.substr(0, gz.size() - 100));
+    writeFileContents(Disc() + "/pfo002.gz", gz.substr(0, gz.size() - 100));
     Insert(Disc());
     OpenOnCdRom();
     Type("1006", QString::fromStdString(folder.path()));
@@ -196,7 +196,7 @@ public:
     {
         g_cdMode = true;
         g_cdRootPath = "/dev/sr0";
-        WriteFile(ini, "[PARAM]\nINPUTTYPE=1\nINPUT SOURCE NAME=/dev/sr1\n");
+        writeFileContents(ini, "[PARAM]\nINPUTTYPE=1\nINPUT SOURCE NAME=/dev/sr1\n");
         Open();
         dlg->show();
     }

@@ -51,7 +51,7 @@ TEST_F(DemuxDialog, StartsFromTheBuiltInSettings)
 
 TEST_F(DemuxDialog, StartsFromTheSettingsFile)
 {
-    WriteFile(ini, "[PARAM]\nWORKING DIRECTORY=/w\nOUTPUT DIRECTORY=o\nSTATION=abc\nINPUTTYPE=1\n"
+    writeFileContents(ini, "[PARAM]\nWORKING DIRECTORY=/w\nOUTPUT DIRECTORY=o\nSTATION=abc\nINPUTTYPE=1\n"
                    "INPUT SOURCE NAME=/data/x.raw\nRECORD1=5\nRECORD2=20\nDBDIR=/db\nWRITERAWHEADER=1\nFORMAT=8\n");
     Open();
     EXPECT_TRUE(Find<QRadioButton>("1001")->isChecked());
@@ -81,7 +81,7 @@ TEST_F(DemuxDialog, TapeDrivesAreListedAndReplaceTheStoredText)
 {
     machine.AddScsiDevice("1:0:4:0", 1);
     machine.AddScsiDevice("0:0:3:0", 1);
-    WriteFile(ini, "[PARAM]\nINPUTTYPE=-2\nINPUT SOURCE NAME=/dev/typed\n");
+    writeFileContents(ini, "[PARAM]\nINPUTTYPE=-2\nINPUT SOURCE NAME=/dev/typed\n");
     Open();
     auto* tapes = Find<QComboBox>("1031");
     EXPECT_TRUE(Find<QRadioButton>("1000")->isChecked()) << "a negative input type is tape";
@@ -150,7 +150,7 @@ TEST_F(DemuxDialog, BeginChecksInOrderAndStopsAtTheFirstFault)
 
 TEST_F(DemuxDialog, QuitKeepsTheDirectoriesOfTheLastBeginAndTheChoicesAsShown)
 {
-    WriteFile(ini, "[PARAM]\nWORKING DIRECTORY=/before\nINPUTTYPE=0\n");
+    writeFileContents(ini, "[PARAM]\nWORKING DIRECTORY=/before\nINPUTTYPE=0\n");
     Open();
     Click("1001");
     Type("1002", "/data/y.raw");

@@ -12,12 +12,12 @@ namespace {
 TEST(DiscFiles, GzFilesInNameOrderWithoutDotFilesOrFolders)
 {
     ScratchFolder disc("demux-disc");
-    WriteFile(disc.file("b.gz"), "12345");
-    WriteFile(disc.file("A2.GZ"), "1");
-    WriteFile(disc.file("a1.gz"), "");
-    WriteFile(disc.file(".hidden.gz"), "x");
-    WriteFile(disc.file("notes.txt"), "x");
-    WriteFile(disc.file("x.gzip"), "x");
+    writeFileContents(disc.file("b.gz"), "12345");
+    writeFileContents(disc.file("A2.GZ"), "1");
+    writeFileContents(disc.file("a1.gz"), "");
+    writeFileContents(disc.file(".hidden.gz"), "x");
+    writeFileContents(disc.file("notes.txt"), "x");
+    writeFileContents(disc.file("x.gzip"), "x");
     std::filesystem::create_directory(disc.file("folder.gz"));
 
     std::vector<CdFile> files;
@@ -34,7 +34,7 @@ TEST(DiscFiles, GzFilesInNameOrderWithoutDotFilesOrFolders)
 TEST(DiscFiles, NamesMatchIgnoringCase)
 {
     ScratchFolder disc("demux-disc");
-    WriteFile(disc.file("contents.txt"), "PFO 6");
+    writeFileContents(disc.file("contents.txt"), "PFO 6");
     EXPECT_EQ(FindFileIgnoringCase(disc.path(), "CONTENTS.TXT"), disc.file("contents.txt"));
     EXPECT_EQ(FindFileIgnoringCase(disc.path(), "README.TXT"), "");
     EXPECT_EQ(FindFileIgnoringCase(disc.file("missing"), "CONTENTS.TXT"), "");
@@ -112,14 +112,14 @@ TEST_F(GzInput, DamagedTruncatedAndMissingFilesAreReadingErrors)
     const std::string a = Data('a', 5000);
     WriteGzFile(folder.file("a.gz"), a);
     std::string gz = fileContents(folder.file("a.gz"));
-    WriteFile(folder.file("truncated.gz"), gz.substr(0, gz.size() / 2));
+    writeFileContents(folder.file("truncated.gz"), gz.substr(0, gz.size() / 2));
     std::string damaged = gz;
     for (size_t i = 20; i < 60; ++i)
         damaged[i] = static_cast<char>(~damaged[i]);
-    WriteFile(folder.file("damaged.gz"), damaged);
+    writeFileContents(folder.file("damaged.gz"), damaged);
     std::string badCheck = gz;
     badCheck[badCheck.size() - 6] ^= 0x55; // the stored checksum
-    WriteFile(folder.file("checksum.gz"), badCheck);
+    writeFileContents(folder.file("checksum.gz"), badCheck);
 
     EXPECT_EQ(AppendGzFile(target, folder.file("a.gz")), GzAppendResult::Ok);
     for (const char* name : {"truncated.gz", "damaged.gz", "checksum.gz", "missing.gz"})

@@ -5,15 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 
 namespace {
-
-void Write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 TEST(DemuxSettings, MissingFileGivesTheDefaultsAndKeepsTheBuiltInTexts)
 {
@@ -37,7 +31,7 @@ TEST(DemuxSettings, ReadsEveryKeyAndTakesEmptyDirectoriesAndStationAsUnset)
 {
     ScratchFolder folder("demux-ini");
     const std::string ini = folder.file("dravinor.ini");
-    Write(ini, "[PARAM]\r\nWORKING DIRECTORY=\r\nOUTPUT DIRECTORY=out7\r\nSTATION=\r\nINPUTTYPE=1\r\n"
+    writeFileContents(ini, "[PARAM]\r\nWORKING DIRECTORY=\r\nOUTPUT DIRECTORY=out7\r\nSTATION=\r\nINPUTTYPE=1\r\n"
                "INPUT SOURCE NAME=/data/a b.raw\r\nRECORD1=5\r\nRECORD2=20\r\nDBDIR=/db\r\n"
                "WRITERAWHEADER=1\r\nFORMAT=8\r\n");
     DemuxSettings settings;
@@ -60,7 +54,7 @@ TEST(DemuxSettings, InputTypeOutsideTheRangeTakesTheNearest)
     ScratchFolder folder("demux-ini");
     const std::string ini = folder.file("dravinor.ini");
     for (const auto& [value, expected] : {std::pair{"-3", 0}, std::pair{"2", 2}, std::pair{"7", 2}, std::pair{"x", 0}}) {
-        Write(ini, std::string("[PARAM]\nINPUTTYPE=") + value + "\n");
+        writeFileContents(ini, std::string("[PARAM]\nINPUTTYPE=") + value + "\n");
         DemuxSettings settings;
         LoadDemuxSettings(ini, settings);
         EXPECT_EQ(settings.inputType, expected) << value;
@@ -71,7 +65,7 @@ TEST(DemuxSettings, WritesEveryKeyAndReadsThemBack)
 {
     ScratchFolder folder("demux-ini");
     const std::string ini = folder.file("dravinor.ini");
-    Write(ini, "; kept\r\n[OTHER]\r\nA=1\r\n");
+    writeFileContents(ini, "; kept\r\n[OTHER]\r\nA=1\r\n");
     DemuxSettings saved;
     saved.workingDir = "/work dir";
     saved.outputDir = "out1";

@@ -69,17 +69,6 @@ void spoolPacket(FuzzedDataProvider& in, int fd, std::map<int, double>& nextTime
         std::abort();
 }
 
-int64_t fileSize(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return -1;
-    std::fseek(file, 0, SEEK_END);
-    const int64_t size = std::ftell(file);
-    std::fclose(file);
-    return size;
-}
-
 void checkTable(const std::string& table)
 {
     const std::string text = fileContents(table);

@@ -87,13 +87,6 @@ void spoolRecord(FuzzedDataProvider& in, int fd, std::map<int, double>& nextTime
     }
 }
 
-int64_t fileSize(const std::string& path)
-{
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? -1 : static_cast<int64_t>(size);
-}
-
 void checkTable(const std::string& table)
 {
     const std::string text = fileContents(table);

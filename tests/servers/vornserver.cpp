@@ -228,6 +228,12 @@ Bytes vornEncodeGen1(int sta, int chn, const VornServerChannel& channel, int64_t
 
 namespace {
 
+// The channel's samples are those of the Wex test server's stream of the same names.
+WexServerStream sampleStream(const VornServerStation& sta, const VornServerChannel& chn)
+{
+    return {sta.name, chn.name, "", chn.rate};
+}
+
 int64_t heldBegin(const VornServerConfig& cfg, int rate)
 {
     return int64_t(std::ceil(cfg.dataBegin * rate - 1e-6));
@@ -286,7 +292,7 @@ Bytes vornEncodeConfig(const VornServerConfig& cfg, double now)
 
 int32_t vornServerSample(const VornServerStation& sta, const VornServerChannel& chn, int64_t k)
 {
-    return wexServerSample({sta.name, chn.name, "", chn.rate}, k);
+    return wexServerSample(sampleStream(sta, chn), k);
 }
 
 bool vornServerReadStations(const std::string& path, std::vector<VornServerStation>* out, std::string* error)
@@ -638,7 +644,7 @@ bool fixedSize(const VornPacketKind& kind)
 
 Bytes Session::packetBody(Plan& p, const VornPacketKind& kind, int n)
 {
-    const WexServerStream stream{p.station->name, p.channel->name, "", p.channel->rate};
+    const WexServerStream stream = sampleStream(*p.station, *p.channel);
     auto make = [&](int from, int count) { wexServerSamples(stream, p.next + from, samples_.data() + from, count); };
     const bool compressed = kind.format == VornPacketKind::Gen1 && cfg_.gen1Compression != 0;
     if (compressed) {

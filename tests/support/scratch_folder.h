@@ -1,7 +1,9 @@
 // Files for one test: a new folder that goes away with everything in it, the whole
-// text of a file as the code under test left it, and a file put in place whole.
+// text and the size of a file as the code under test left it, and a file put in
+// place whole.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +54,14 @@ inline std::string fileContents(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The size of the file in bytes; -1 when it cannot be known (no such file).
+inline int64_t fileSize(const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<int64_t>(size);
 }
 
 // Replaces the file with the text.

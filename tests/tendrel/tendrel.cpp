@@ -28,7 +28,6 @@
 #include "util/util.h"
 #include "util/wfdiscio.h"
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -38,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -215,17 +215,12 @@ std::string TapeDevicePath(const std::string& text)
     return std::string();
 }
 
+// The folder and those above it, made where missing; false when it is no folder then.
 bool MakeFolders(const std::string& path)
 {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/')
-            continue;
-        const std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return std::filesystem::is_directory(path, error);
 }
 
 std::string AbsolutePath(const std::string& path)
@@ -238,11 +233,6 @@ std::string TimeText(double t)
 {
     char text[UTIL_DTTOSTR_BUFLEN];
     return utilDttostr(t, 0, text);
-}
-
-uint16_t Be16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
 // One channel's sample file and the wfdisc line it is filling.
@@ -278,10 +268,13 @@ public:
                 Say("record %ld: not a raw record, the rest of the input is passed by", number);
                 break;
             }
-            const double time = static_cast<double>(uint32_t(Be16(&header[4])) << 16 | Be16(&header[6]));
-            const int channels = Be16(&header[8]);
-            const int count = Be16(&header[10]);
-            const int rate = Be16(&header[12]);
+            uint32_t seconds = 0;
+            uint16_t channels = 0, count = 0, rate = 0;
+            utilUnpackUINT32(&header[4], &seconds);
+            utilUnpackUINT16(&header[8], &channels);
+            utilUnpackUINT16(&header[10], &count);
+            utilUnpackUINT16(&header[12], &rate);
+            const double time = seconds;
             if (channels < 1 || channels > kMaxChannels || rate < 1) {
                 Say("record %ld: %d channels at %d Hz cannot be demultiplexed", number, channels, rate);
                 break;
