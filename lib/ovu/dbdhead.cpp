@@ -29,8 +29,8 @@ int ovudb_dhead(const void* /*database*/, OVU_DHEAD* header, const uint8_t* reco
     std::memset(header, 0, sizeof *header);
     header->revision = revision;
     if (revision < 1 || revision > 9) {
-        std::fputs("Error in library routine ovudb_dhead(): ", ovu_errstream());
-        std::fprintf(ovu_errstream(), "unsupported revision code '%d'.\n", revision);
+        std::fprintf(ovu_errstream(), "Error in library routine ovudb_dhead(): unsupported revision code '%d'.\n",
+                     revision);
         return -301;
     }
     int hlen, dlen;

@@ -7,11 +7,8 @@ namespace {
 
 void reportInconsistent(const OVU_DHEAD* header)
 {
-    std::fputs("Inconsistent header? ", ovu_errstream());
-    std::fprintf(ovu_errstream(), "stream = %hd, ", header->stream);
-    std::fprintf(ovu_errstream(), "format = 0x%04hx, ", static_cast<unsigned short>(header->format));
-    std::fprintf(ovu_errstream(), "chan = %hd, ", header->chan);
-    std::fprintf(ovu_errstream(), "filt = %hd\n", header->filt);
+    std::fprintf(ovu_errstream(), "Inconsistent header? stream = %hd, format = 0x%04hx, chan = %hd, filt = %hd\n",
+                 header->stream, static_cast<unsigned short>(header->format), header->chan, header->filt);
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ int32_t util_decompress32(int32_t* output, const uint8_t* input, int32_t count, 
 int16_t util_decompress16(int16_t* output, const uint8_t* input, int32_t count, size_t byteCount)
 {
     // The 16-bit stream is the 32-bit one kept to its low 16 bits: magnitudes and sums
-    // wrap alike in both widths.  The wide samples go through an area of the Vorn
-    // side's process-wide state, grown to the largest count asked for.
-    static std::vector<int32_t> wide;
+    // wrap alike in both widths.  The wide samples go through an area of the calling
+    // thread's own, grown to the largest count it asked for, so that threads decoding
+    // at the same time never write into each other's samples.
+    thread_local std::vector<int32_t> wide;
     if (count > 0 && wide.size() < static_cast<size_t>(count))
         wide.resize(static_cast<size_t>(count));
     const int32_t last = utilDecompressINT32(wide.data(), input, count, byteCount);

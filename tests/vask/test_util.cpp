@@ -2,7 +2,9 @@
 // host's order word, the time formatter's buffer and the library log.
 #include "vask_fixture.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "util/first_difference_encoder.h"
 
@@ -55,6 +57,33 @@ TEST(Decompress16, StopsAtTheEndOfItsInput)
     EXPECT_EQ(errno, 0);
     EXPECT_EQ(util_decompress16(&none, nullptr, -1, 0), 0);
     EXPECT_EQ(errno, WSAEINVAL);
+}
+
+TEST(Decompress16, ThreadsDecodingAtOnceEachGetTheirOwnSamples)
+{
+    // The Vorn display and tap each decode on a thread of their own; two streams decoded
+    // at the same time must not see each other's samples.
+    auto decodeRepeatedly = [](int16_t base, bool* allRight) {
+        std::vector<int32_t> values(4096);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = base + int32_t(i % 100);
+        const Bytes stream = encodeFirstDifferences(values);
+        auto in = exactCopy(stream);
+        std::vector<int16_t> out(values.size());
+        *allRight = true;
+        for (int round = 0; round < 300 && *allRight; ++round) {
+            util_decompress16(out.data(), in.get(), int32_t(out.size()), stream.size());
+            *allRight = std::equal(out.begin(), out.end(), values.begin());
+        }
+    };
+    bool firstRight = false;
+    bool secondRight = false;
+    std::thread first(decodeRepeatedly, int16_t(1000), &firstRight);
+    std::thread second(decodeRepeatedly, int16_t(-1000), &secondRight);
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstRight);
+    EXPECT_TRUE(secondRight);
 }
 
 TEST(Decompress32, IsBoundedByItsInput)
