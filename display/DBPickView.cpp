@@ -14,7 +14,6 @@
 namespace {
 
 const char* const kTitle = "DBPick ;-)";
-constexpr int kLabelColumn = 100;
 constexpr QRgb kClassBackground = 0xFFFFFFFF;  // the white stock brush
 
 } // namespace
@@ -161,7 +160,7 @@ void CDBPickView::DrawItem(gdi::Dc& dc, int index, int height)
 
 void CDBPickView::OnLButtonUp(int x, int y)
 {
-    if (x < kLabelColumn) {
+    if (x < kLabelWidth) {
         const int item = ChannelAtHeight(m_items, m_layoutHeight - y);
         if (item >= 0) {
             m_selected = item;

@@ -88,8 +88,7 @@ MainFrame::~MainFrame()
     CloseDataProcessingWindows();
     // The acquisition thread posts to this frame as it ends: it must be gone first.
     if (m_traceWnd->AcquisitionStarted()) {
-        m_context.runFlag = 0;
-        m_traceWnd->WakeAcquisition();
+        OnStop();
         m_traceWnd->JoinAcquisition();
     }
 }
@@ -275,6 +274,11 @@ void MainFrame::OnAcquisitionEnded()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    EndRun();
+}
+
+void MainFrame::EndRun()
+{
     // Also the end of a run whose watchdog could not start: nothing may run on.
     m_timer.stop();
     m_context.runFlag = 0;
@@ -353,10 +357,7 @@ void MainFrame::closeEvent(QCloseEvent* event)
     // anything they use goes.
     if (m_traceWnd->AcquisitionStarted()) {
         OnStop();
-        m_traceWnd->JoinAcquisition();
-        m_traceWnd->StopAcquisition();
-        m_overviewWnd->Clear();
-        LoadToolBar(kToolBarStopped);
+        EndRun();
     }
     QMainWindow::closeEvent(event);
 }

@@ -71,6 +71,9 @@ private:
     void CreateActions();
     void LoadToolBar(int id);
     void LayoutChildren();
+    // The run's thread has ended or was told to: it is joined, the channels and
+    // pictures go, and the stopped toolbar comes back.
+    void EndRun();
     void CloseDataProcessingWindows();
 
     DisplayContext& m_context;

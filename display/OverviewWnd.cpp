@@ -1,7 +1,7 @@
 #include "display/OverviewWnd.h"
 
+#include "display/BandDraw.h"
 #include "display/DisplayColours.h"
-#include "display/DisplayTime.h"
 #include "display/RealTimeApp.h"
 #include "display/TraceWnd.h"
 #include "viewer/DataViewGdi.h"
@@ -124,8 +124,7 @@ void COverviewWnd::OnMouseMove(int x)
         std::lock_guard<std::mutex> lock(data.DataLock());
         t = OverviewMap{data.Window().bufferedStart, data.Window().bufferedEnd, w, height()}.TimeAt(x);
     }
-    const char* text = dttostr(t, 1);
-    emit statusText(QString::fromLatin1(text ? text : ""));
+    emit statusText(TimeText(t, 1));
 }
 
 void COverviewWnd::paintEvent(QPaintEvent*)

@@ -2,7 +2,6 @@
 
 #include "controls/AnsiVarFont.h"
 #include "display/BandDraw.h"
-#include "display/DisplayTime.h"
 #include "display/RealTimeApp.h"
 #include "viewer/DataViewGdi.h"
 
@@ -279,6 +278,5 @@ void CTraceWnd::mouseMoveEvent(QMouseEvent* event)
     }
     if (!found)
         return;
-    const char* time = dttostr(readout.time, 1);
-    emit statusText(QStringLiteral("A:%1 T:%2").arg(readout.amplitude).arg(QString::fromLatin1(time ? time : "")));
+    emit statusText(QStringLiteral("A:%1 T:%2").arg(readout.amplitude).arg(TimeText(readout.time, 1)));
 }

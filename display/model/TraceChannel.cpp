@@ -1,5 +1,6 @@
 #include "display/model/TraceChannel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -34,6 +35,12 @@ int CDataPacket::SetSamples(int count, const std::int32_t* source)
     // The source may be a byte buffer of the library's, not aligned for integers.
     std::memcpy(samples, source, static_cast<size_t>(count) * sizeof(std::int32_t));
     return count;
+}
+
+void CopyPacketName(char (&to)[32], const char* from, size_t width)
+{
+    std::memset(to, 0, sizeof to);
+    std::memcpy(to, from, strnlen(from, std::min(width, sizeof to - 1)));
 }
 
 void CTraceChannel::AddPacket(std::unique_ptr<CDataPacket> packet)

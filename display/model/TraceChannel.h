@@ -8,6 +8,7 @@
 // them happens under the trace window's data lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ public:
     std::int32_t sampleCount;
     std::int32_t* samples;  // owned; null until SetSamples
 };
+
+// Copies a name of at most width characters, ended early by a NUL, into a packet's
+// name field: cut to 31 characters and padded with NULs.
+void CopyPacketName(char (&to)[32], const char* from, size_t width);
 
 // A rectangle with heights measured upward from the window's bottom edge.
 struct CBandRect {

@@ -29,12 +29,6 @@ std::string NameOf(const char (&name)[VASK_NAMELEN])
     return std::string(name, strnlen(name, VASK_NAMELEN));
 }
 
-void CopyName(char (&to)[32], const char* from)
-{
-    std::memset(to, 0, sizeof to);
-    std::memcpy(to, from, strnlen(from, sizeof to - 1));
-}
-
 // The display's copy of a record, or null when memory runs out.
 std::unique_ptr<CDataPacket> MakeVornDataPacket(const VornPacketRecord& record)
 {
@@ -44,11 +38,11 @@ std::unique_ptr<CDataPacket> MakeVornDataPacket(const VornPacketRecord& record)
     const int count = std::min<int>(record.nsamp, kVornPacketSamples);
     if (count > 0 && packet->SetSamples(count, record.samples) != count)
         return nullptr;
-    CopyName(packet->stationName, record.sta);
+    CopyPacketName(packet->stationName, record.sta, sizeof record.sta);
     const float coordinates[4] = {record.lat, record.lon, record.elev, record.depth};
     static_assert(sizeof coordinates == sizeof packet->reserved);
     std::memcpy(packet->reserved, coordinates, sizeof coordinates);
-    CopyName(packet->channelName, record.chan);
+    CopyPacketName(packet->channelName, record.chan, sizeof record.chan);
     packet->sampleInterval = record.sint;
     packet->startTime = record.tofs;
     packet->endTime = count == record.nsamp ? record.tlast : record.tofs + (count - 1) * double(record.sint);

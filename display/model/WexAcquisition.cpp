@@ -19,12 +19,6 @@ struct RequestFreer {
 };
 using WexRequestPtr = std::unique_ptr<WEX_DATA_REQUEST, RequestFreer>;
 
-void CopyName(char (&to)[32], const char* from, size_t width)
-{
-    std::memset(to, 0, sizeof to);
-    std::memcpy(to, from, strnlen(from, width));
-}
-
 // The display's record of a usable packet, or null when memory runs out.
 std::unique_ptr<CDataPacket> MakeDataPacket(const WEX_GENERIC_TS& packet, double interval)
 {
@@ -34,8 +28,8 @@ std::unique_ptr<CDataPacket> MakeDataPacket(const WEX_GENERIC_TS& packet, double
     const int count = static_cast<int>(packet.nsamp);
     if (count > 0 && record->SetSamples(count, reinterpret_cast<const std::int32_t*>(packet.data)) != count)
         return nullptr;
-    CopyName(record->stationName, packet.name.sta, sizeof packet.name.sta);
-    CopyName(record->channelName, packet.name.chan, sizeof packet.name.chan);
+    CopyPacketName(record->stationName, packet.name.sta, sizeof packet.name.sta);
+    CopyPacketName(record->channelName, packet.name.chan, sizeof packet.name.chan);
     record->sampleInterval = static_cast<float>(interval);
     record->startTime = packet.tofs;
     record->endTime = packet.tols;

@@ -67,6 +67,13 @@ public:
     DisplayContext context;
 };
 
+// The colours (0xRRGGBB) of the pictures' pixels.
+inline constexpr QRgb kNavyPixel = 0x000080;
+inline constexpr QRgb kGreyPixel = 0xC0C0C0;
+inline constexpr QRgb kYellowPixel = 0xFFFF00;
+inline constexpr QRgb kGapPixel = 0x0000C0;
+inline constexpr QRgb kWhitePixel = 0xFFFFFF;
+
 // The number of pixels of the colour (0xRRGGBB) in the rectangle of the picture.
 inline int CountPixels(const QImage& image, const QRect& rect, QRgb colour)
 {

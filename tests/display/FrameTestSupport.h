@@ -1,5 +1,6 @@
 // What the display's window tests share beyond DisplayGuiSupport.h: waiting while
-// events are processed, the settings sheet, and a frame run against a test server.
+// events are processed, the settings sheet, a frame whose runs only record, and a
+// frame run against a test server.
 #pragma once
 
 #include "display/MainFrame.h"
@@ -9,13 +10,19 @@
 #include "display/TraceWnd.h"
 
 #include "DisplayGuiSupport.h"
+#include "support/FakeUiServices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 // Processes events until the condition holds; false after the timeout.
 template <class Condition>
@@ -46,6 +53,68 @@ inline std::unique_ptr<CPropertySheet> ShowSettingsSheet(DisplayContext& context
     return sheet;
 }
 
+// The settings sheet of the edition over a rig of its own.  A test fills the station
+// list (or the settings file) before calling SetUp.
+class SheetTest : public ::testing::Test {
+protected:
+    explicit SheetTest(const DisplayEdition& edition) : rig(edition) {}
+
+    void SetUp() override { sheet = ShowSettingsSheet(rig.context, channels); }
+
+    QLineEdit* Edit(int id) { return sheet->findChild<QLineEdit*>(QString::number(id)); }
+    QPushButton* Button(int id) { return sheet->findChild<QPushButton*>(QString::number(id)); }
+
+    DisplayRig rig;
+    FakeUiServices ui;
+    std::unique_ptr<CPropertySheet> sheet;
+    CSelectChan* channels = nullptr;
+};
+
+// A frame of the context, shown at 1000 × 700.
+inline std::unique_ptr<MainFrame> ShowFrame(DisplayContext& context)
+{
+    auto frame = std::make_unique<MainFrame>(context);
+    frame->resize(1000, 700);
+    frame->show();
+    QApplication::processEvents();
+    return frame;
+}
+
+// A frame of the edition whose runs use the recording acquisition.  A test fills the
+// station list (or the settings file) before calling SetUp.
+class FakeFrameTest : public ::testing::Test {
+protected:
+    explicit FakeFrameTest(const DisplayEdition& edition) : rig(edition) {}
+
+    void SetUp() override
+    {
+        rig.UseFakeAcquisition();
+        frame = ShowFrame(rig.context);
+    }
+
+    CTraceData& Data() { return frame->TraceWnd()->Data(); }
+
+    // The toolbar's buttons by id, "-" for a separator.
+    std::vector<QString> ToolBarButtons() const
+    {
+        std::vector<QString> ids;
+        for (QAction* action : frame->ToolBar()->actions())
+            ids.push_back(action->isSeparator() ? QStringLiteral("-") : action->objectName());
+        return ids;
+    }
+
+    // Ends the run as the acquisition thread does.
+    void EndRun()
+    {
+        rig.acquisitionLog.ui->PostAcquisitionEnded();
+        QApplication::processEvents();
+    }
+
+    DisplayRig rig;
+    FakeUiServices ui;
+    std::unique_ptr<MainFrame> frame;
+};
+
 // A frame of the edition with its real acquisition, on the wall clock, run against a
 // test server on loopback; a run still going is stopped at the end.  A test fills the
 // station list (or the settings file) before calling SetUp.
@@ -58,10 +127,7 @@ protected:
         rig.settings.server = "127.0.0.1";
         rig.now = static_cast<double>(std::time(nullptr));
         rig.context.clock = [] { return static_cast<double>(std::time(nullptr)); };
-        frame = std::make_unique<MainFrame>(rig.context);
-        frame->resize(1000, 700);
-        frame->show();
-        QApplication::processEvents();
+        frame = ShowFrame(rig.context);
     }
 
     void TearDown() override

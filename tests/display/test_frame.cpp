@@ -6,9 +6,8 @@
 #include "display/OverviewWnd.h"
 #include "display/TraceWnd.h"
 
-#include "DisplayGuiSupport.h"
 #include "DisplayTestSupport.h"
-#include "support/FakeUiServices.h"
+#include "FrameTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,35 +18,17 @@
 
 namespace {
 
-constexpr QRgb kNavyPixel = 0x000080;
-constexpr QRgb kGreyPixel = 0xC0C0C0;
-constexpr QRgb kYellowPixel = 0xFFFF00;
-constexpr QRgb kGapPixel = 0x0000C0;
-constexpr QRgb kWhitePixel = 0xFFFFFF;
-
-class Frame : public ::testing::Test {
+class Frame : public FakeFrameTest {
 protected:
+    Frame() : FakeFrameTest(kWexEdition) {}
+
     void SetUp() override
     {
-        rig.UseFakeAcquisition();
         rig.stationList.MergeChannel("ABC", "BHZ", "00", 100, 1);
         rig.stationList.MergeChannel("ABC", "BHN", "00", 100, 0);
         rig.stationList.MergeChannel("DEF", "HHZ", "  ", 100, 1);
-        frame = std::make_unique<MainFrame>(rig.context);
-        frame->resize(1000, 700);
-        frame->show();
-        QApplication::processEvents();
+        FakeFrameTest::SetUp();
     }
-
-    std::vector<QString> ToolBarButtons()
-    {
-        std::vector<QString> ids;
-        for (QAction* action : frame->ToolBar()->actions())
-            ids.push_back(action->isSeparator() ? QStringLiteral("-") : action->objectName());
-        return ids;
-    }
-
-    CTraceData& Data() { return frame->TraceWnd()->Data(); }
 
     // Appends a packet of samples at 1 s to channel i, as the acquisition would.
     void Deliver(int i, double start, const std::vector<std::int32_t>& samples)
@@ -55,17 +36,6 @@ protected:
         std::lock_guard<std::mutex> lock(Data().DataLock());
         Data().Channels()[static_cast<size_t>(i)]->AddPacket(MakeTestPacket(start, 1.0, samples));
     }
-
-    // Ends the run as the acquisition thread does.
-    void EndRun()
-    {
-        rig.acquisitionLog.ui->PostAcquisitionEnded();
-        QApplication::processEvents();
-    }
-
-    DisplayRig rig;
-    FakeUiServices ui;
-    std::unique_ptr<MainFrame> frame;
 };
 
 const std::vector<QString> kStoppedButtons = {"32771", "32772", "-", "57664"};

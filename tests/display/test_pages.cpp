@@ -18,19 +18,19 @@
 
 namespace {
 
-class SettingsSheet : public ::testing::Test {
+class SettingsSheet : public SheetTest {
 protected:
+    SettingsSheet() : SheetTest(kWexEdition) {}
+
     void SetUp() override
     {
         rig.settings.server = "wex.example";
         rig.stationList.MergeChannel("ABC", "BHZ", "00", 20, 1);
         rig.stationList.MergeChannel("ABC", "BHN", "00", 0, 0);
         rig.stationList.MergeChannel("DEF", "LHZ", "  ", 0.1, 0);
-        sheet = ShowSettingsSheet(rig.context, channels);
+        SheetTest::SetUp();
     }
 
-    QLineEdit* Edit(int id) { return sheet->findChild<QLineEdit*>(QString::number(id)); }
-    QPushButton* Button(int id) { return sheet->findChild<QPushButton*>(QString::number(id)); }
     std::string File() { return fileContents(rig.context.iniPath); }
 
     // Clicks the channel list at x in row's strip (y of the row's middle).
@@ -40,11 +40,6 @@ protected:
         const QRect rect = list->visualItemRect(list->topLevelItem(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(x, rect.center().y()));
     }
-
-    DisplayRig rig;
-    FakeUiServices ui;
-    std::unique_ptr<CPropertySheet> sheet;
-    CSelectChan* channels = nullptr;
 };
 
 } // namespace

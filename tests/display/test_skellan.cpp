@@ -31,10 +31,6 @@
 
 namespace {
 
-constexpr QRgb kYellowPixel = 0xFFFF00;
-constexpr QRgb kGapPixel = 0x0000C0;
-constexpr QRgb kWhitePixel = 0xFFFFFF;
-
 // The station list of the settings file: STA1 BHZ and STA2 SHZ selected.
 void WriteStations(const std::string& iniPath, bool selectBhn = false)
 {
@@ -45,37 +41,15 @@ void WriteStations(const std::string& iniPath, bool selectBhn = false)
     list.SaveToIni(iniPath, false);
 }
 
-std::vector<QString> ToolBarButtons(const MainFrame& frame)
-{
-    std::vector<QString> ids;
-    for (QAction* action : frame.ToolBar()->actions())
-        ids.push_back(action->isSeparator() ? QStringLiteral("-") : action->objectName());
-    return ids;
-}
-
-class SkellanFrame : public ::testing::Test {
+class SkellanFrame : public FakeFrameTest {
 protected:
+    SkellanFrame() : FakeFrameTest(kVornEdition) {}
+
     void SetUp() override
     {
-        rig.UseFakeAcquisition();
         WriteStations(rig.context.iniPath);
-        frame = std::make_unique<MainFrame>(rig.context);
-        frame->resize(1000, 700);
-        frame->show();
-        QApplication::processEvents();
+        FakeFrameTest::SetUp();
     }
-
-    CTraceData& Data() { return frame->TraceWnd()->Data(); }
-
-    void EndRun()
-    {
-        rig.acquisitionLog.ui->PostAcquisitionEnded();
-        QApplication::processEvents();
-    }
-
-    DisplayRig rig{kVornEdition};
-    FakeUiServices ui;
-    std::unique_ptr<MainFrame> frame;
 };
 
 } // namespace
@@ -83,7 +57,7 @@ protected:
 TEST_F(SkellanFrame, EveryRunReadsTheChannelsFromTheSettingsFile)
 {
     frame->OnCommand(32771);
-    EXPECT_EQ(ToolBarButtons(*frame),
+    EXPECT_EQ(ToolBarButtons(),
               (std::vector<QString>{"32775", "-", "32773", "32776", "32777", "-", "32778", "32779"}));
     ASSERT_EQ(Data().Channels().size(), 2u);
     EXPECT_EQ(Data().Channels()[1]->stationName, "STA2");
@@ -314,16 +288,16 @@ TEST_F(DataProcessingWindow, NothingToDrawOrToMove)
 
 namespace {
 
-class SkellanSheet : public ::testing::Test {
+class SkellanSheet : public SheetTest {
 protected:
+    SkellanSheet() : SheetTest(kVornEdition) {}
+
     void SetUp() override
     {
         WriteStations(rig.context.iniPath);
-        sheet = ShowSettingsSheet(rig.context, channels);
+        SheetTest::SetUp();
     }
 
-    QLineEdit* Edit(int id) { return sheet->findChild<QLineEdit*>(QString::number(id)); }
-    QPushButton* Button(int id) { return sheet->findChild<QPushButton*>(QString::number(id)); }
     bool HasLabel(const char* text)
     {
         for (const QLabel* label : sheet->findChildren<QLabel*>())
@@ -331,11 +305,6 @@ protected:
                 return true;
         return false;
     }
-
-    DisplayRig rig{kVornEdition};
-    FakeUiServices ui;
-    std::unique_ptr<CPropertySheet> sheet;
-    CSelectChan* channels = nullptr;
 };
 
 } // namespace
