@@ -1,5 +1,6 @@
 #include "display/DBPickView.h"
 
+#include "controls/WaitCursor.h"
 #include "display/BandDraw.h"
 #include "display/DisplayColours.h"
 #include "display/RealTimeApp.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScopeGuard>
 
 namespace {
 
@@ -61,8 +61,7 @@ QImage CDBPickView::Bitmap() const
 
 void CDBPickView::Redraw()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    WaitCursor wait;
     const int w = width();
     const int h = height();
     if (w <= 0 || h <= 0)

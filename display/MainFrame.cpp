@@ -4,6 +4,7 @@
 #include "controls/CommandEvent.h"
 #include "controls/Resources.h"
 #include "controls/UiServices.h"
+#include "controls/WaitCursor.h"
 #include "display/DBPickView.h"
 #include "display/OverviewWnd.h"
 #include "display/PropertySheet.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimerEvent>
@@ -272,8 +272,7 @@ void MainFrame::OnUpdateView()
 
 void MainFrame::OnAcquisitionEnded()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    WaitCursor wait;
     EndRun();
 }
 

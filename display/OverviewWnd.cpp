@@ -1,5 +1,6 @@
 #include "display/OverviewWnd.h"
 
+#include "controls/WaitCursor.h"
 #include "display/BandDraw.h"
 #include "display/DisplayColours.h"
 #include "display/RealTimeApp.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScopeGuard>
 
 namespace {
 
@@ -54,8 +54,7 @@ void COverviewWnd::Redraw()
     // nothing to map.
     if (!map.Usable())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    WaitCursor wait;
     QImage bitmap(w, h, QImage::Format_RGB32);
     {
         QPainter painter(&bitmap);

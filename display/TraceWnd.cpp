@@ -1,6 +1,7 @@
 #include "display/TraceWnd.h"
 
 #include "controls/AnsiVarFont.h"
+#include "controls/WaitCursor.h"
 #include "display/BandDraw.h"
 #include "display/RealTimeApp.h"
 #include "viewer/DataViewGdi.h"
@@ -9,7 +10,6 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScopeGuard>
 
 namespace {
 
@@ -117,8 +117,7 @@ void CTraceWnd::Refresh()
 
 void CTraceWnd::Redraw()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    WaitCursor wait;
     const int w = width();
     const int h = height();
     if (w < kMinDrawnSize && h < kMinDrawnSize)

@@ -5,6 +5,7 @@
 
 #include "controls/Resources.h"
 #include "controls/UiServices.h"
+#include "controls/WaitCursor.h"
 #include "frontend/DemuxApp.h"
 #include "frontend/DemuxOutputDlg.h"
 #include "platform/codepage.h"
@@ -198,14 +199,15 @@ bool CDemuxDlg::PrepareCdInput()
 bool CDemuxDlg::DecompressToTempFile(const std::vector<std::string>& paths)
 {
     // The wait cursor goes before a message shows.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QString failure;
-    m_tempInput = std::make_unique<NamedTempFile>("dmx");
-    if (!m_tempInput->ok())
-        failure = LoadStringResource(1039);
-    for (size_t i = 0; failure.isEmpty() && i < paths.size(); ++i)
-        failure = AppendGzFile(m_tempInput->fd(), paths[i]);
-    QApplication::restoreOverrideCursor();
+    {
+        WaitCursor wait;
+        m_tempInput = std::make_unique<NamedTempFile>("dmx");
+        if (!m_tempInput->ok())
+            failure = LoadStringResource(1039);
+        for (size_t i = 0; failure.isEmpty() && i < paths.size(); ++i)
+            failure = AppendGzFile(m_tempInput->fd(), paths[i]);
+    }
     if (!failure.isEmpty()) {
         m_tempInput.reset();
         uiServices().messageBox(this, failure, QString(), MB_OK | MB_ICONERROR);
