@@ -1,12 +1,18 @@
 // Reading wfdisc tables: the line rule, the column parse and sample segments.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/viewer/row_fixtures.h"
 #include "support/scratch_folder.h"
@@ -379,6 +385,26 @@ TEST_F(TempFolder, FindsTheSampleFileByDirAndDfile)
     CWfdiscSegment missing(SegmentRow("s2", 1, 0, ".", "missing.w"));
     EXPECT_FALSE(missing.OpenDataFile());
     EXPECT_EQ(missing.ReadSamples(0, 0), 0) << "callers read regardless of the open's result";
+}
+
+TEST_F(TempFolder, AnythingButAPlainFileIsAReadingErrorAtOnce)
+{
+    ASSERT_EQ(mkfifo("pipe.w", 0600), 0);
+    fs::create_symlink("pipe.w", "link.w");
+    fs::create_directory("folder.w");
+    struct Case {
+        const char* dir;
+        const char* dfile;
+    } cases[] = {{".", "pipe.w"}, {".", "link.w"}, {".", "folder.w"}, {"/dev", "null"}, {"/dev", "zero"}};
+    for (const Case& c : cases) {
+        CWfdiscSegment seg(SegmentRow("s2", 1, 0, c.dir, c.dfile));
+        auto open = std::async(std::launch::async, [&seg] { return seg.OpenDataFile(); });
+        // An open that waits for a writer is let go, so the test fails instead of hanging.
+        if (open.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
+            ::close(::open("pipe.w", O_WRONLY | O_CLOEXEC));
+        EXPECT_FALSE(open.get()) << c.dir << "/" << c.dfile;
+        EXPECT_EQ(seg.ReadSamples(0, 0), 0) << c.dir << "/" << c.dfile;
+    }
 }
 
 TEST(WfdiscTable, ReadsATableAsTheTapsWriteIt)

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +73,28 @@ void convertSamples(const unsigned char* bytes, int32_t n, const SampleEncoding&
         enc.bigEndian ? convertSamples<4, true>(bytes, n, samples) : convertSamples<4, false>(bytes, n, samples);
 }
 
+// Opens a sample file for reading, or gives -1 when it is missing or not a plain file.
+// A table can name anything: opening a named pipe would wait for a writer for good, and
+// opening a device can act on it (a tape rewinds), so the kind is checked before the
+// open, and again on what was opened in case the name changed hands in between. The
+// open does not wait, in case that happened.
+int OpenRegularFile(const std::string& path)
+{
+    struct stat named{};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat opened{};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 CWfdiscSegment::CWfdiscSegment(const WfdiscRow& row) : m_row(row)
@@ -100,7 +123,7 @@ bool CWfdiscSegment::OpenDataFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = ::open(DataFilePath().c_str(), O_RDONLY | O_CLOEXEC);
+    m_fd = OpenRegularFile(DataFilePath());
     return m_fd >= 0;
 }
 

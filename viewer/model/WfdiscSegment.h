@@ -32,7 +32,8 @@ public:
     // folder, which the viewer sets to the table's folder.
     std::string DataFilePath() const;
 
-    // Opens the sample file for reading. Returns true when it opened.
+    // Opens the sample file for reading. Returns true when it opened; false when it is
+    // missing, unreadable or not a plain file (a pipe, a device, a folder), at once.
     bool OpenDataFile();
 
     // Reads the chunk that starts at sample index `first` of the row: at most
