@@ -47,9 +47,12 @@ QString qtFileFilter(const QString& barSeparatedFilter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;  // the "||" that ends the list
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QLatin1String(" (") + patterns + QLatin1Char(')');
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
+        // "*.*" matches every name on Windows, names without a dot too; here "*" does.
+        for (QString& pattern : patterns)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        filters << parts[i] + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters.join(QLatin1String(";;"));
 }
@@ -103,11 +106,15 @@ protected:
 
 QFileDialog::Options dialogOptions()
 {
-    // Qt's own dialog: the same look and the same answers on every desktop.
-    return QFileDialog::DontUseNativeDialog;
+    return QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
 }
 
 }  // namespace
+
+void applyFileDialogOptions(QFileDialog& dialog)
+{
+    dialog.setOptions(dialogOptions());
+}
 
 int QtUiServices::messageBox(QWidget* parent, const QString& text, const QString& caption,
                              unsigned flags)
@@ -162,7 +169,7 @@ QString QtUiServices::getSaveFileName(QWidget* parent, const QString& caption, c
                                       const QString& filter, const QString& defaultSuffix)
 {
     QFileDialog dialog(parent, caption, dir, filter);
-    dialog.setOptions(dialogOptions());
+    applyFileDialogOptions(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 // Message-box buttons (low nibble), icons and default button: the flags every
@@ -57,8 +58,13 @@ int messageBoxDefaultAnswer(unsigned flags);
 int messageBoxEscapeAnswer(unsigned flags);
 
 // Turns a file-dialog filter written as "Name|*.ext|Other|*.*||" into Qt's
-// "Name (*.ext);;Other (*.*)". A text without "|" is returned as it is.
+// "Name (*.ext);;Other (*)": "*.*" becomes "*", which, like "*.*" on Windows, matches
+// every file, names without a dot too. A text without "|" is returned as it is.
 QString qtFileFilter(const QString& barSeparatedFilter);
+
+// What every file dialog of the suite is set up with: Qt's own dialog, the same on
+// every desktop, whose filter list shows each filter's name alone, as written.
+void applyFileDialogOptions(QFileDialog& dialog);
 
 class UiServices
 {

@@ -39,8 +39,8 @@ OpenFileDlg::OpenFileDlg(QWidget* parent)
     : QFileDialog(parent)
 {
     setObjectName(QStringLiteral("OpenFileDlg"));
-    // Our own dialog is the only one that can carry the preview panel.
-    setOption(QFileDialog::DontUseNativeDialog);
+    // Qt's own dialog is also the only one that can carry the preview panel.
+    applyFileDialogOptions(*this);
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
     setDefaultSuffix(QStringLiteral("wfdisc"));

@@ -2,12 +2,16 @@
 // replaceable current services.
 #include "controls/UiServices.h"
 #include "support/FakeUiServices.h"
+#include "support/file_dialog_listing.h"
+#include "support/scratch_folder.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,8 +46,10 @@ TEST(QtFileFilter, BarSeparatedPairsBecomeQtFilters)
 {
     EXPECT_EQ(qtFileFilter("wfdisc files|*.wfdisc||"), "wfdisc files (*.wfdisc)");
     EXPECT_EQ(qtFileFilter("wfdisc files|*.wfdisc|All files|*.*||"),
-              "wfdisc files (*.wfdisc);;All files (*.*)");
+              "wfdisc files (*.wfdisc);;All files (*)");
+    EXPECT_EQ(qtFileFilter("All files(*.*)|*.*||"), "All files(*.*) (*)");
     EXPECT_EQ(qtFileFilter("Archives|*.gz;*.Z|"), "Archives (*.gz *.Z)");
+    EXPECT_EQ(qtFileFilter("Some|*.w;*.*;a*.*|"), "Some (*.w * a*.*)");
     EXPECT_EQ(qtFileFilter("Text (*.txt)"), "Text (*.txt)");
 }
 
@@ -89,6 +95,34 @@ TEST(QtUiServices, MessageBoxHasTheFlagsButtonsIconAndAnswers)
     });
     EXPECT_EQ(services.messageBox(nullptr, "Not channel selected", "Quellor", MB_OKCANCEL | MB_ICONSTOP),
               IDCANCEL);
+}
+
+TEST(QtUiServices, FileDialogsShowTheFilterNamesAndAllFilesListsEveryFile)
+{
+    ScratchFolder scratch{"controls_filedialogs"};
+    const QString folder = QString::fromStdString(scratch.path());
+    for (const char* name : {"README", "notes.txt"})
+        std::ofstream(scratch.file(name)) << "notes\n";
+    const QString filter = qtFileFilter(QStringLiteral("All files(*.*)|*.*||"));
+    QtUiServices services;
+    const std::function<QString()> dialogs[] = {
+        [&] { return services.getOpenFileName(nullptr, QStringLiteral("Open"), folder, filter); },
+        [&] { return services.getSaveFileName(nullptr, QStringLiteral("Save"), folder, filter, QString()); },
+    };
+    for (const auto& ask : dialogs) {
+        QStringList shownFilters;
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shownFilters = ShownFilterNames(*dialog);
+            listed = ListedNames(*dialog, QStringLiteral("README"));
+            dialog->reject();
+        });
+        EXPECT_TRUE(ask().isEmpty());
+        EXPECT_EQ(shownFilters, QStringList{QStringLiteral("All files(*.*)")});
+        EXPECT_EQ(listed, (QStringList{"README", "notes.txt"}));
+    }
 }
 
 TEST(QtUiServices, StartProgramReportsAFailedStart)

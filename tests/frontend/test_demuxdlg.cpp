@@ -352,7 +352,7 @@ TEST_F(DemuxDialog, BrowsingFillsTheFields)
     ASSERT_EQ(ui.fileDialogs.size(), 4u);
     EXPECT_EQ(ui.fileDialogs[0].kind, FakeUiServices::FileDialogKind::Open);
     EXPECT_EQ(ui.fileDialogs[0].dir, QString::fromStdString(std::string(OVU_TEST_DATA_DIR) + "/frontend/Input data"));
-    EXPECT_EQ(ui.fileDialogs[0].filter, "All files(*.*) (*.*)");
+    EXPECT_EQ(ui.fileDialogs[0].filter, "All files(*.*) (*)");
     EXPECT_EQ(ui.fileDialogs[1].dir, "/chosen/Input data");
     EXPECT_EQ(ui.fileDialogs[2].kind, FakeUiServices::FileDialogKind::Folder);
     EXPECT_EQ(ui.fileDialogs[2].caption, "Select output directory");

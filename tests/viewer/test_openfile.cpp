@@ -5,6 +5,7 @@
 #include "row_fixtures.h"
 #include "controls/ReportList.h"
 #include "util/wfdiscio.h"
+#include "support/file_dialog_listing.h"
 #include "support/scratch_folder.h"
 
 #include <QApplication>
@@ -61,13 +62,25 @@ TEST_F(OpenFileDlgTest, IsSetUpForWfdiscTables)
 {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select .wfdisc file name"));
     EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("wfdisc"));
-    EXPECT_EQ(dialog.nameFilters(), (QStringList{"wfdisc files (*.wfdisc)", "All files (*.*)"}));
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{"wfdisc files (*.wfdisc)", "All files (*)"}));
+    EXPECT_EQ(ShownFilterNames(dialog), (QStringList{"wfdisc files", "All files"}));
     CReportList* list = dialog.findChild<CReportList*>(QStringLiteral("1002"));
     ASSERT_EQ(list, dialog.PreviewList());
     QStringList titles;
     for (int column = 0; column < list->columnCount(); ++column)
         titles << list->headerItem()->text(column);
     EXPECT_EQ(titles, (QStringList{"Station", "Channel", "SpS", "T beg", "T end"}));
+}
+
+TEST_F(OpenFileDlgTest, AllFilesListsNamesWithoutADotToo)
+{
+    Write("t.wfdisc", Line("A", "BHZ", 0, 1));
+    Write("README", "notes\n");
+    Write("notes.txt", "notes\n");
+    dialog.setDirectory(folder);
+    EXPECT_EQ(ListedNames(dialog, "t.wfdisc"), (QStringList{"t.wfdisc"}));
+    dialog.selectNameFilter(dialog.nameFilters().at(1));
+    EXPECT_EQ(ListedNames(dialog, "README"), (QStringList{"README", "notes.txt", "t.wfdisc"}));
 }
 
 TEST_F(OpenFileDlgTest, ShowsOneRowPerWfdiscLine)
