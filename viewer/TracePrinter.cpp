@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -230,11 +231,15 @@ void CTracePrinter::PrintTimeAxis(QPainter& dc, double start, double end, int le
             const QRect e2 = MeasureText(dc, yearDay);
             const int a1 = e1.width() / 2 + 1;
             const int a2 = e2.width() / 2 + 1;
-            if (x - a1 >= 0 && x - a2 >= 0) {
+            // A label centred on a tick near the right edge would be cut there: it is
+            // pulled in to end on the page, and its tick keeps its place.
+            const int c1 = std::min(x, m_pageWidth - a1);
+            const int c2 = std::min(x, m_pageWidth - a2);
+            if (c1 - a1 >= 0 && c2 - a2 >= 0) {
                 const int top1 = axisRow + 1;
                 const int top2 = top1 + e1.height() + 1;
-                DrawPageText(dc, timeOfDay, x - a1, top1, x + a1, top1 + e1.height(), gdi::kCenter | gdi::kNoClip);
-                DrawPageText(dc, yearDay, x - a2, top2, x + a2, top2 + e2.height(), gdi::kCenter | gdi::kNoClip);
+                DrawPageText(dc, timeOfDay, c1 - a1, top1, c1 + a1, top1 + e1.height(), gdi::kCenter | gdi::kNoClip);
+                DrawPageText(dc, yearDay, c2 - a2, top2, c2 + a2, top2 + e2.height(), gdi::kCenter | gdi::kNoClip);
                 gdc.MoveTo(x, m_headerBand + m_headerHeight);
                 gdc.LineTo(x, axisRow);
             }

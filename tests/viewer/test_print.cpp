@@ -89,6 +89,42 @@ TEST_F(PrintTest, TimeAxisLabelsWholeStepsFromTheirFirstMultiple)
     }
 }
 
+TEST_F(PrintTest, TimeLabelsStayOnThePage)
+{
+    // 601 s from a whole minute: the last tick lies a few pixels inside the right edge,
+    // where a label centred on it would be cut.
+    const double start = 1200000000;
+    const double end = start + 601;
+    SampleTable table;
+    table.Add("ABC", "BHZ", start, 1, 602, [](int j) { return (j % 40) * 50 - 1000; });
+    ASSERT_TRUE(view.LoadWfdisc(table.Write()));
+    view.Window() = DataViewWindow{start, end, start, end};
+
+    // The page is the top left of a larger picture: ink beyond it would be lost on paper.
+    const QImage page = BlankPage();
+    QImage picture(page.width() + 400, page.height() + 400, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    printer.SetPage(page.width(), page.height(), 279, 216);
+    printer.PrintPage(painter, QStringLiteral("Header"));
+    painter.end();
+
+    // Below the axis: the time labels and the footer.
+    int rightmostLabelInk = -1;
+    for (int y = page.height() - printer.VerticalMargin() + 1; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != kInk)
+                continue;
+            ASSERT_TRUE(page.rect().contains(x, y)) << "ink off the page at " << x << "," << y;
+            rightmostLabelInk = std::max(rightmostLabelInk, x);
+        }
+    }
+    const int lastTick = static_cast<int>(600.0 * (page.width() - printer.HorizontalMargin()) / 601) +
+                         printer.HorizontalMargin();
+    EXPECT_EQ(picture.pixel(lastTick, page.height() - printer.VerticalMargin() - 1), kInk) << "the tick keeps its place";
+    EXPECT_GT(rightmostLabelInk, page.width() - 20) << "the last tick's labels end at the page's edge";
+}
+
 TEST_F(PrintTest, DisplayEntryZeroIsPrintedInTheLowestStrip)
 {
     SampleTable table;
