@@ -7,6 +7,7 @@
 #include "vask/vask.h"
 
 #include "fetch_support.h"
+#include "full_disk.h"
 #include "support/stop_later.h"
 #include "tap_files.h"
 #include "vornserver.h"
@@ -497,6 +498,40 @@ TEST(VornFetch, RequestsThatCannotBeMadeAreRefusedFirst)
         EXPECT_TRUE(rig.run.writers.empty()) << c.name;
         EXPECT_EQ(rig.run.failureFlag, 1) << c.name;
     }
+}
+
+TEST(VornFetch, AFullDiskNeverCostsTheEarlierTable)
+{
+    // One channel in two rows: the server leaves out its third packet.
+    const std::vector<FullDiskCase> cases = {
+        {"the spool's first write", TapFile::Spool, 1, {"Temporary file write error"}, 0},
+        {"a later spool write", TapFile::Spool, 5, {"Temporary file write error"}, 0},
+        {"the first sample write", TapFile::SampleFile, 1, {"Data file write error"}, 0},
+        {"the second row's second packet", TapFile::SampleFile, 4, {"Data file write error"}, 1},
+        {"the first row's line", TapFile::Table, 1, kWfdiscWriteErrors, 0},
+        {"the second row's line", TapFile::Table, 2, kWfdiscWriteErrors, 1},
+    };
+    VornServerConfig config = ServerConfig();
+    config.gapPacket = 2;
+    const auto makeRig = [&config] {
+        auto rig = std::make_unique<VornRig>(config);
+        rig->Tick("ABC", "BHZ");
+        return rig;
+    };
+    const auto checkKept = [&config](const VornRig& rig, const auto& before, std::size_t rows) {
+        // The first row with its sample file, whole; nothing of the second.
+        const std::vector<WfdiscRow> kept = rig.Rows("ABC", "BHZ");
+        ASSERT_EQ(kept.size(), rows);
+        const VornServerChannel& bhz = Channel(config, 0, 0);
+        std::vector<int64_t> expected = VornRig::Window(bhz, kDayStart, kDayStart + 60);
+        expected.resize(static_cast<std::size_t>(kept[0].nsamp));
+        EXPECT_EQ(rig.CheckRows(config.stations[0], bhz), expected);
+        auto files = before;
+        files["out.wfdisc"] = fileContents(rig.job.wfdiscPath);
+        files[kept[0].dfile] = fileContents(rig.dir.file(kept[0].dfile));
+        EXPECT_EQ(FolderContents(rig.dir.path()), files);
+    };
+    ExpectFullDiskRuns(cases, makeRig, kDayStart, kDayStart + 60, checkKept);
 }
 
 TEST(VornFetch, AStopEndsTheRunWithinASecond)
