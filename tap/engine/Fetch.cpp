@@ -62,10 +62,17 @@ public:
     }
 
 private:
+    // Fails a run while its files are being written: see SettleOutput.
+    bool FailWriting(const char* message)
+    {
+        m_writingFailed = true;
+        return Fail(message);
+    }
+
     bool FailWfdiscWrite()
     {
         m_messages.emplace_back("wfdisc write error");
-        return Fail("Wfdisc write error");
+        return FailWriting("Wfdisc write error");
     }
 
     bool Convert()
@@ -93,11 +100,11 @@ private:
         case DecodeResult::Done:
             break;
         case DecodeResult::DataFileError:
-            return Fail("Data file write error");
+            return FailWriting("Data file write error");
         case DecodeResult::WfdiscError:
             return FailWfdiscWrite();
         case DecodeResult::SpoolReadError:
-            return Fail("Temporary file read error");
+            return FailWriting("Temporary file read error");
         case DecodeResult::Stopped:
             return Fail(nullptr);
         }
@@ -112,8 +119,10 @@ private:
         return counted > 0 || Fail("No data available");
     }
 
-    // The files of a run that got to decoding take their names, unless it was
-    // stopped: then the folder stays as it was.
+    // The files of a run that got to decoding take their names when it ended by
+    // itself (with no data that removes the table at the path).  A stopped run leaves
+    // the folder as it was; one that failed while writing them costs no earlier table
+    // and keeps, where there was none, the rows it wrote before the failure.
     void SettleOutput(bool stopped)
     {
         if (!m_output)
@@ -124,6 +133,8 @@ private:
         }
         if (stopped)
             m_output->Discard();
+        else if (m_writingFailed)
+            m_output->KeepWrittenRows();
         else if (!m_output->Commit())
             Fail("Wfdisc write error");
         m_output.reset();
@@ -162,6 +173,7 @@ private:
     UniqueFd m_spool;
     std::unique_ptr<OutputFiles> m_output;
     bool m_failed = false;
+    bool m_writingFailed = false;
     std::vector<std::string> m_messages;
 };
 

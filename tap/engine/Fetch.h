@@ -13,7 +13,10 @@
 // stops a run, or closes during one, calls Cancel and then Join.
 //
 // The table and the sample files are written through the run's OutputFiles: they
-// take their names only when the run ends without being stopped.
+// take their names only when the run ends by itself.  A stopped run leaves the folder
+// as it was; a run that fails while writing them (a full disk) leaves an earlier
+// table at the path and the files it names as they were, and where there was none,
+// the rows written before the failure.
 #pragma once
 
 #include "tap/engine/StationList.h"

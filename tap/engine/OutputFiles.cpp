@@ -2,8 +2,10 @@
 
 #include "tap/engine/TapText.h"
 #include "tap/engine/WfdiscWriter.h"
+#include "util/cssio.h"
 #include "util/wfdiscio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +64,8 @@ OutputFiles::OutputFiles(std::string tablePath)
     if (fd >= 0)
         ::close(fd);
 
+    struct stat st;
+    m_replacesTable = ::stat(m_tablePath.c_str(), &st) == 0 && (st.st_size > 0 || !S_ISREG(st.st_mode));
     std::FILE* replaced = std::fopen(m_tablePath.c_str(), "r");
     if (replaced == nullptr)
         return;
@@ -129,11 +133,16 @@ int OutputFiles::CreateSampleFile(const std::string& name)
 bool OutputFiles::Commit()
 {
     bool renamed = true;
+    std::vector<std::string> newNames; // files that took a name no file had
     for (const Staged& file : m_staged) {
-        if (renamed && ::rename(file.path.c_str(), (m_folder + "/" + file.name).c_str()) != 0)
-            renamed = false;
-        if (!renamed)
-            ::unlink(file.path.c_str());
+        const std::string path = m_folder + "/" + file.name;
+        if (renamed && ::rename(file.path.c_str(), path.c_str()) == 0) {
+            if (!m_replacedNames.contains(file.name))
+                newNames.push_back(path);
+            continue;
+        }
+        renamed = false;
+        ::unlink(file.path.c_str());
     }
     m_staged.clear();
     struct stat st;
@@ -142,8 +151,56 @@ bool OutputFiles::Commit()
         renamed = ::rename(m_stagedTable.c_str(), m_tablePath.c_str()) == 0;
     else if (renamed)
         ::unlink(m_tablePath.c_str());
+    // Without the table no one names them.
+    for (const std::string& path : newNames) {
+        if (!renamed)
+            ::unlink(path.c_str());
+    }
     Discard(); // the staged table, unless it was renamed
     return renamed;
+}
+
+std::map<std::string, int64_t> OutputFiles::TrimStagedTable() const
+{
+    std::map<std::string, int64_t> rowEnds;
+    struct stat st;
+    // A line the failure cut short is no row.
+    if (m_stagedTable.empty() || ::stat(m_stagedTable.c_str(), &st) != 0 ||
+        ::truncate(m_stagedTable.c_str(), st.st_size - st.st_size % static_cast<off_t>(WFDISC_LINE_BYTES)) != 0)
+        return rowEnds;
+    std::FILE* table = std::fopen(m_stagedTable.c_str(), "r");
+    if (table == nullptr)
+        return rowEnds;
+    ReadWfdiscTable(table, [&rowEnds](const WfdiscRow& row) {
+        const int64_t end = static_cast<int64_t>(row.foff) +
+                            static_cast<int64_t>(row.nsamp) * std::max(cssioWordSize(row.datatype), 0);
+        int64_t& known = rowEnds[row.dfile];
+        known = std::max(known, end);
+    });
+    std::fclose(table);
+    return rowEnds;
+}
+
+void OutputFiles::KeepWrittenRows()
+{
+    const std::map<std::string, int64_t> rowEnds =
+        m_replacesTable ? std::map<std::string, int64_t>() : TrimStagedTable();
+    // The samples after a file's last row are the row the failure cut short.
+    const auto cutToRows = [&rowEnds](const Staged& file) {
+        const auto end = rowEnds.find(file.name);
+        return end == rowEnds.end() || ::truncate(file.path.c_str(), end->second) == 0;
+    };
+    if (rowEnds.empty() || !std::all_of(m_staged.begin(), m_staged.end(), cutToRows)) {
+        Discard();
+        return;
+    }
+    std::erase_if(m_staged, [&rowEnds](const Staged& file) {
+        if (rowEnds.contains(file.name))
+            return false;
+        ::unlink(file.path.c_str());
+        return true;
+    });
+    Commit();
 }
 
 void OutputFiles::Discard()

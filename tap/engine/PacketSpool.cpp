@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <sys/uio.h>
 #include <unistd.h>
 
 int64_t WriteSpoolRecord(int fd, const void* head, std::size_t headBytes, const void* data, std::size_t dataBytes,
@@ -17,7 +16,7 @@ int64_t WriteSpoolRecord(int fd, const void* head, std::size_t headBytes, const 
     iovec parts[2] = {{const_cast<void*>(head), headBytes}, {const_cast<void*>(data), dataBytes}};
     ssize_t first;
     do {
-        first = ::writev(fd, parts, 2);
+        first = WriteParts(fd, parts, 2);
     } while (first < 0 && errno == EINTR);
 
     const std::size_t done = first < 0 ? 0 : static_cast<std::size_t>(first);

@@ -194,6 +194,7 @@ void VornFetchThread::Disconnect()
 bool VornFetchThread::PrepareRequest(FetchSteps& steps)
 {
     // Everything is checked before the first writer exists.
+    const std::size_t nameRoom = SampleFileNameRoom(m_job.begin, m_job.timeFormat);
     int stations = 0;
     for (const auto& [name, station] : m_job.catalogue->stations) {
         const std::vector<const CChannel*> ticked = TickedChannels(*station);
@@ -211,9 +212,11 @@ bool VornFetchThread::PrepareRequest(FetchSteps& steps)
                 return steps.Fail(Formatted("Station or channel name not usable in a request: %s",
                                             name + " " + channel->channelCode)
                                       .c_str());
-            const std::string file = SampleFileName(m_job.begin, name, channel->channelCode, m_job.timeFormat);
-            if (file.size() > kDfileRoom)
-                return steps.Fail(Formatted("Sample file name too long for the wfdisc table: %s", file).c_str());
+            if (name.size() + channel->channelCode.size() > nameRoom)
+                return steps.Fail(("Sample file names too long for the wfdisc table: station " + name +
+                                   " and channel " + channel->channelCode + " may have at most " +
+                                   std::to_string(nameRoom) + " characters together")
+                                      .c_str());
         }
     }
 

@@ -49,7 +49,8 @@ public:
 
 private:
     // The request and the writers; false with the run failed when the ticked channels
-    // do not fit a request or their sample file names the dfile column.
+    // do not fit a request or not every name their sample files can get fits the
+    // dfile column (SampleFileNameRoom).
     bool PrepareRequest(FetchSteps& steps);
     void Disconnect();
     std::string ProgressText() const;

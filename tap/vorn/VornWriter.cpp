@@ -35,6 +35,12 @@ std::string SampleFileName(double time, std::string_view station, std::string_vi
     return name;
 }
 
+std::size_t SampleFileNameRoom(double time, int timeFormat)
+{
+    const std::size_t fixed = SampleFileName(time, "", "", timeFormat).size() + kSampleFileCounterRoom;
+    return fixed < kDfileRoom ? kDfileRoom - fixed : 0;
+}
+
 bool FillWfdiscRow(WfdiscRow& row, const SpoolPacket& record, const char* datatype, int timeFormat)
 {
     row = WFDISC_NULL_ROW;
@@ -94,8 +100,8 @@ bool CVornWfdiscWriter::StartRow(const SpoolPacket& packet, float rate, const ch
     const std::string plain = row.dfile;
     std::string wanted =
         m_names->Wanted(plain, SampleFileName(row.time, packet.station, packet.channel, m_timeFormat, true));
-    // Where milliseconds do not fit the column, the run's files count instead.
-    if (wanted.size() > kDfileRoom)
+    // Where milliseconds leave no room for a counter, the run's files count instead.
+    if (wanted.size() + kSampleFileCounterRoom > kDfileRoom)
         wanted = plain;
     SetText(row.dfile, wanted);
     return true;

@@ -16,6 +16,16 @@
 std::string SampleFileName(double time, std::string_view station, std::string_view channel, int timeFormat,
                            bool withMilliseconds = false);
 
+// Room a sample file name keeps for the counter that the run's files add to a name
+// that is taken: "." and one digit.
+inline constexpr std::size_t kSampleFileCounterRoom = 2;
+
+// The characters a station and a channel name may have together so that every name
+// a row's sample file can get fits the dfile column: the plain form with a counter
+// (the millisecond form is used only where it fits with one as well).  time is any
+// time of the run: the layouts are of fixed width.
+std::size_t SampleFileNameRoom(double time, int timeFormat);
+
 // Starts row for the record as the first of its row: the null row with the record's
 // names, instrument type, times, count, rate (1 / interval), calibration, datatype,
 // dir ".", foff 0, jdate, the load date of now and dfile = SampleFileName.  The file
@@ -24,8 +34,8 @@ std::string SampleFileName(double time, std::string_view station, std::string_vi
 bool FillWfdiscRow(WfdiscRow& row, const SpoolPacket& record, const char* datatype, int timeFormat);
 
 // The file names the rows of one run asked for.  A row that asks for a name another
-// row asked for first gets milliseconds in its time; the run's files then add a
-// counter where that name is taken too.
+// row asked for first gets milliseconds in its time, where they fit; the run's files
+// then add a counter where that name is taken too.
 class CVornSampleNames {
 public:
     // The name a row starting with this plain name asks for.

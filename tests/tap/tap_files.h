@@ -1,10 +1,12 @@
-// The files of the taps as their tests read them back: the settings file's lines and
-// the wfdisc table's lines.
+// The files of the taps as their tests read them back: the settings file's lines, the
+// wfdisc table's lines and a folder's files.
 #pragma once
 
 #include "support/scratch_folder.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,4 +30,16 @@ inline std::vector<std::string> ReadTableLines(const std::string& path)
     for (std::size_t at = 0; at < text.size(); at += kLineBytes)
         lines.push_back(text.substr(at, kLineBytes));
     return lines;
+}
+
+// Every file of a folder, hidden ones too, with its bytes; folders (the spool folder)
+// left out.
+inline std::map<std::string, std::string> FolderContents(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = fileContents(entry.path().string());
+    }
+    return files;
 }

@@ -4,6 +4,7 @@
 #include "wex/wex.h"
 
 #include "fetch_support.h"
+#include "full_disk.h"
 #include "tap_files.h"
 #include "support/stop_later.h"
 #include "wexserver.h"
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <map>
 #include <thread>
 
 namespace {
@@ -49,17 +49,6 @@ void QuickParams(WEX_PARAMS& params)
 {
     params.retryWait = 10;
     params.attr.retryDelay = 10;
-}
-
-// Every file of a folder with its bytes, the spool folder left out.
-std::map<std::string, std::string> FolderContents(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file())
-            files[entry.path().filename().string()] = fileContents(entry.path().string());
-    }
-    return files;
 }
 
 // A catalogue from the server, a job over [begin, end] and the files of one run.
@@ -542,4 +531,33 @@ TEST(Fetch, EachTableKeepsItsOwnSampleFiles)
     rig.ExpectStream(kStreams[0], kDayStart + 1200, kDayStart + 1260, first, "ABC.BHZ.00.w");
     rig.ExpectStream(kStreams[0], kDayStart + 600, kDayStart + 660, second, "ABC.BHZ.00.1.w");
     EXPECT_EQ(runInto(rig.dir.file("third.wfdisc"), kDayStart + 1800), "ABC.BHZ.00.2.w");
+}
+
+TEST(Fetch, AFullDiskNeverCostsTheEarlierTable)
+{
+    // The rows of both channels are written at the end, ABC's first.
+    const std::vector<FullDiskCase> cases = {
+        {"the spool's first write", TapFile::Spool, 1, {"Temporary file write error"}, 0},
+        {"a later spool write", TapFile::Spool, 7, {"Temporary file write error"}, 0},
+        {"the first sample write", TapFile::SampleFile, 1, {"Data file write error"}, 0},
+        {"a later sample write", TapFile::SampleFile, 8, {"Data file write error"}, 0},
+        {"the table's first line", TapFile::Table, 1, kWfdiscWriteErrors, 0},
+        {"the table's second line", TapFile::Table, 2, kWfdiscWriteErrors, 1},
+    };
+    const auto makeRig = [] {
+        auto rig = std::make_unique<FetchRig>(ServerConfig());
+        rig->Tick("ABC", "BHZ", "00");
+        rig->Tick("LONGSTA", "HHZ", "  ");
+        return rig;
+    };
+    const auto checkKept = [](const FetchRig& rig, const auto& before, std::size_t rows) {
+        // ABC's row and its whole sample file; nothing of LONGSTA's.
+        EXPECT_EQ(rig.TableLines().size(), rows);
+        rig.ExpectStream(kStreams[0], kDayStart, kDayStart + 60);
+        auto kept = before;
+        kept["out.wfdisc"] = fileContents(rig.job.wfdiscPath);
+        kept["ABC.BHZ.00.w"] = fileContents(rig.dir.file("ABC.BHZ.00.w"));
+        EXPECT_EQ(FolderContents(rig.dir.path()), kept);
+    };
+    ExpectFullDiskRuns(cases, makeRig, kDayStart, kDayStart + 60, checkKept);
 }

@@ -133,3 +133,50 @@ TEST(OutputFiles, ARunWithoutLinesLeavesNoTable)
     EXPECT_FALSE(std::filesystem::exists(table));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
+
+TEST(OutputFiles, AFailedRunKeepsOnlyWhatItsWholeRowsHold)
+{
+    for (const bool earlierTable : {true, false}) {
+        SCOPED_TRACE(earlierTable ? "over a table" : "no table");
+        ScratchFolder dir("taptest");
+        const std::string table = dir.file("t.wfdisc");
+        if (earlierTable) {
+            writeFileContents(table, TableLine(".", "A.w"));
+            writeFileContents(dir.file("A.w"), "older samples");
+        }
+        const auto before = FolderContents(dir.path());
+        {
+            OutputFiles files(table);
+            // A.w holds a row of 10 samples that has its line, then 5 samples that
+            // have none; B.w only samples without a line; the table ends in half a
+            // line.
+            const std::vector<int32_t> samples(10, 7);
+            CWfdiscWriter a(dir.path());
+            CWfdiscWriter b(dir.path());
+            std::snprintf(a.row.dfile, sizeof a.row.dfile, "A.w");
+            std::snprintf(b.row.dfile, sizeof b.row.dfile, "B.w");
+            SpoolPacket packet;
+            packet.firstTime = 1117584000.0;
+            for (CWfdiscWriter* writer : {&a, &b}) {
+                writer->UseOutputFiles(&files);
+                writer->StartRow(packet, 40.0f, "i4");
+                writer->row.foff = 0;
+            }
+            EXPECT_EQ(a.AppendSamples(samples.data(), 10, "i4"), 40);
+            EXPECT_EQ(a.WriteWfdiscLine(files.StagedTablePath()), 0);
+            EXPECT_EQ(a.AppendSamples(samples.data(), 5, "i4"), 20);
+            EXPECT_EQ(b.AppendSamples(samples.data(), 5, "i4"), 20);
+            writeFileContents(files.StagedTablePath(),
+                              fileContents(files.StagedTablePath()) + TableLine(".", "B.w").substr(0, 100));
+            files.KeepWrittenRows();
+        }
+        const auto after = FolderContents(dir.path());
+        if (earlierTable) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(ReadTableLines(table).size(), 1u);
+        EXPECT_EQ(fileContents(dir.file("A.w")).size(), 40u);
+    }
+}

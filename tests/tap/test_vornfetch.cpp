@@ -7,6 +7,7 @@
 #include "vask/vask.h"
 
 #include "fetch_support.h"
+#include "full_disk.h"
 #include "support/stop_later.h"
 #include "tap_files.h"
 #include "vornserver.h"
@@ -476,8 +477,13 @@ TEST(VornFetch, RequestsThatCannotBeMadeAreRefusedFirst)
          "Too many stations selected: at most 64 stations can be requested at once"},
         {"65 channels", 1, 65, "S0", "", 0,
          "Too many channels selected at station S0: at most 64 channels of a station can be requested at once"},
-        {"a name too long for the table", 1, 1, "LONGSTA", "LONGCHA", 1,
-         "Sample file name too long for the wfdisc table: 2005152000000.000LONGSTA-LONGCHA.w"},
+        {"names too long for the table", 1, 1, "LONGSTA", "LONGCHA", 1,
+         "Sample file names too long for the wfdisc table: station LONGSTA and channel LONGCHA may have at most 10 "
+         "characters together"},
+        // The plain name would fit; with a counter it would not.
+        {"names too long for a counter", 1, 1, "LONGSTA", "LONGCHA", 0,
+         "Sample file names too long for the wfdisc table: station LONGSTA and channel LONGCHA may have at most 13 "
+         "characters together"},
         {"a name no request takes", 1, 1, "A/B", "BHZ", 0, "Station or channel name not usable in a request: A/B BHZ"},
     };
     for (const Case& c : cases) {
@@ -491,12 +497,87 @@ TEST(VornFetch, RequestsThatCannotBeMadeAreRefusedFirst)
             }
         }
         rig.job.timeFormat = c.timeFormat;
+        writeFileContents(rig.job.wfdiscPath, "an older table\n");
+        const auto before = FolderContents(rig.dir.path());
         rig.Run(kDayStart, kDayStart + 60);
         EXPECT_EQ(rig.ui.errors, std::vector<std::string>{c.error}) << c.name;
         EXPECT_EQ(rig.server.connectionCount(), 0) << c.name;
         EXPECT_TRUE(rig.run.writers.empty()) << c.name;
         EXPECT_EQ(rig.run.failureFlag, 1) << c.name;
+        EXPECT_EQ(FolderContents(rig.dir.path()), before) << c.name;
     }
+}
+
+TEST(VornFetch, RowsStartingInOneSecondGetNamesThatFit)
+{
+    // Packets of a tenth of a second, the third left out: the second row starts 0.3 s
+    // after the first, in the same second.  Its name takes milliseconds where they
+    // leave room for a counter, else a counter.
+    const struct {
+        const char* station;
+        const char* channel;
+        int timeFormat;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"ABC", "BHZ", 0, "20050601000000ABC-BHZ.w", "20050601000000.300ABC-BHZ.w"},
+        {"LONGSTA", "LONGCH", 0, "20050601000000LONGSTA-LONGCH.w", "20050601000000LONGSTA-LONGCH.1.w"},
+        {"LONGSTA", "HHZ", 1, "2005152000000.000LONGSTA-HHZ.w", "2005152000000.300LONGSTA-HHZ.w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.station << " " << c.channel << ", time format " << c.timeFormat);
+        VornServerConfig config = ServerConfig();
+        config.stations[1].channels.push_back({"LONGCH", 100, 4, kBig});
+        config.stations[1].channels[0].rate = 100;
+        config.gen1Compression = 0;
+        config.maxDataBytes = 40;
+        config.gapPacket = 2;
+        VornRig rig(config);
+        rig.Tick(c.station, c.channel);
+        rig.job.timeFormat = c.timeFormat;
+        rig.Run(kDayStart, kDayStart + 1);
+
+        ASSERT_EQ(rig.run.failureFlag, 0) << rig.ui.errors.front();
+        const std::vector<WfdiscRow> rows = rig.Rows(c.station, c.channel);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_STREQ(rows[0].dfile, c.first);
+        EXPECT_STREQ(rows[1].dfile, c.second);
+        EXPECT_TRUE(std::filesystem::exists(rig.dir.file(c.second)));
+    }
+}
+
+TEST(VornFetch, AFullDiskNeverCostsTheEarlierTable)
+{
+    // One channel in two rows: the server leaves out its third packet.
+    const std::vector<FullDiskCase> cases = {
+        {"the spool's first write", TapFile::Spool, 1, {"Temporary file write error"}, 0},
+        {"a later spool write", TapFile::Spool, 5, {"Temporary file write error"}, 0},
+        {"the first sample write", TapFile::SampleFile, 1, {"Data file write error"}, 0},
+        {"the second row's second packet", TapFile::SampleFile, 4, {"Data file write error"}, 1},
+        {"the first row's line", TapFile::Table, 1, kWfdiscWriteErrors, 0},
+        {"the second row's line", TapFile::Table, 2, kWfdiscWriteErrors, 1},
+    };
+    VornServerConfig config = ServerConfig();
+    config.gapPacket = 2;
+    const auto makeRig = [&config] {
+        auto rig = std::make_unique<VornRig>(config);
+        rig->Tick("ABC", "BHZ");
+        return rig;
+    };
+    const auto checkKept = [&config](const VornRig& rig, const auto& before, std::size_t rows) {
+        // The first row with its sample file, whole; nothing of the second.
+        const std::vector<WfdiscRow> kept = rig.Rows("ABC", "BHZ");
+        ASSERT_EQ(kept.size(), rows);
+        const VornServerChannel& bhz = Channel(config, 0, 0);
+        std::vector<int64_t> expected = VornRig::Window(bhz, kDayStart, kDayStart + 60);
+        expected.resize(static_cast<std::size_t>(kept[0].nsamp));
+        EXPECT_EQ(rig.CheckRows(config.stations[0], bhz), expected);
+        auto files = before;
+        files["out.wfdisc"] = fileContents(rig.job.wfdiscPath);
+        files[kept[0].dfile] = fileContents(rig.dir.file(kept[0].dfile));
+        EXPECT_EQ(FolderContents(rig.dir.path()), files);
+    };
+    ExpectFullDiskRuns(cases, makeRig, kDayStart, kDayStart + 60, checkKept);
 }
 
 TEST(VornFetch, AStopEndsTheRunWithinASecond)
