@@ -62,17 +62,18 @@ public:
     }
 
 private:
-    // Fails a run while its files are being written: see SettleOutput.
-    bool FailWriting(const char* message)
+    // Fails a run once its files are being written, or when it found no data: see
+    // SettleOutput.
+    bool FailOutput(const char* message)
     {
-        m_writingFailed = true;
+        m_outputFailed = true;
         return Fail(message);
     }
 
     bool FailWfdiscWrite()
     {
         m_messages.emplace_back("wfdisc write error");
-        return FailWriting("Wfdisc write error");
+        return FailOutput("Wfdisc write error");
     }
 
     bool Convert()
@@ -100,11 +101,11 @@ private:
         case DecodeResult::Done:
             break;
         case DecodeResult::DataFileError:
-            return FailWriting("Data file write error");
+            return FailOutput("Data file write error");
         case DecodeResult::WfdiscError:
             return FailWfdiscWrite();
         case DecodeResult::SpoolReadError:
-            return FailWriting("Temporary file read error");
+            return FailOutput("Temporary file read error");
         case DecodeResult::Stopped:
             return Fail(nullptr);
         }
@@ -116,13 +117,13 @@ private:
         const int counted = FinishWriters(m_run.writers, table);
         if (counted < 0)
             return FailWfdiscWrite();
-        return counted > 0 || Fail("No data available");
+        return counted > 0 || FailOutput("No data available");
     }
 
     // The files of a run that got to decoding take their names when it ended by
-    // itself (with no data that removes the table at the path).  A stopped run leaves
-    // the folder as it was; one that failed while writing them costs no earlier table
-    // and keeps, where there was none, the rows it wrote before the failure.
+    // itself with data.  A stopped run leaves the folder as it was; one that failed
+    // while writing them, or found no data, costs no earlier table and keeps, where
+    // there was none, the rows it wrote before the failure.
     void SettleOutput(bool stopped)
     {
         if (!m_output)
@@ -133,7 +134,7 @@ private:
         }
         if (stopped)
             m_output->Discard();
-        else if (m_writingFailed)
+        else if (m_outputFailed)
             m_output->KeepWrittenRows();
         else if (!m_output->Commit())
             Fail("Wfdisc write error");
@@ -173,7 +174,7 @@ private:
     UniqueFd m_spool;
     std::unique_ptr<OutputFiles> m_output;
     bool m_failed = false;
-    bool m_writingFailed = false;
+    bool m_outputFailed = false;
     std::vector<std::string> m_messages;
 };
 

@@ -208,11 +208,10 @@ TEST(Fetch, ServerFailureAsksWhatToDo)
         std::deque<FetchAnswer> answers;
         std::size_t questions;
         std::vector<std::string> errors;
-        bool oldTableKept;
     } cases[] = {
-        {"abort drops everything silently", {FetchAnswer::Abort}, 1, {}, true},
-        {"ignore with nothing received", {FetchAnswer::Ignore}, 1, {"No data available"}, false},
-        {"retry, then ignore", {FetchAnswer::Retry, FetchAnswer::Ignore}, 2, {"No data available"}, false},
+        {"abort drops everything silently", {FetchAnswer::Abort}, 1, {}},
+        {"ignore with nothing received", {FetchAnswer::Ignore}, 1, {"No data available"}},
+        {"retry, then ignore", {FetchAnswer::Retry, FetchAnswer::Ignore}, 2, {"No data available"}},
     };
     for (const auto& c : cases) {
         WexServerConfig config = ServerConfig();
@@ -233,7 +232,7 @@ TEST(Fetch, ServerFailureAsksWhatToDo)
         EXPECT_EQ(rig.run.failureFlag, 1) << c.name;
         EXPECT_EQ(rig.ui.done, 1) << c.name;
         EXPECT_EQ(rig.ui.beeps, 0) << c.name;
-        EXPECT_EQ(std::filesystem::exists(rig.job.wfdiscPath), c.oldTableKept) << c.name;
+        EXPECT_EQ(fileContents(rig.job.wfdiscPath), "an older table\n") << c.name << ": a failed run keeps it";
     }
 }
 

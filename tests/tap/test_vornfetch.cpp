@@ -426,8 +426,10 @@ TEST(VornFetch, PacketsOfOtherFormatsGiveNoData)
     vornServerParseKinds("raw,seed,ovu5", &config.packets);
     VornRig rig(config);
     rig.Tick("ABC", "BHZ");
+    writeFileContents(rig.job.wfdiscPath, "an older table\n");
     rig.Run(kDayStart, kDayStart + 30);
     EXPECT_EQ(rig.ui.errors, std::vector<std::string>{"No data available"});
+    EXPECT_EQ(fileContents(rig.job.wfdiscPath), "an older table\n") << "a run without data keeps it";
     EXPECT_EQ(rig.run.failureFlag, 1);
     EXPECT_EQ(rig.run.writers.size(), 1u);
     EXPECT_LT(rig.run.writers[0]->row.samprate, 0) << "the results show no data";
