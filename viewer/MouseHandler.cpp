@@ -1,10 +1,10 @@
 #include "MouseHandler.h"
 
-#include "MainFrameBlit.h"
 #include "ScrollLock.h"
 #include "ZoomBand.h"
 #include "viewer/DataView.h"
 #include "viewer/TextLabel.h"
+#include "controls/BlitBitmap.h"
 #include "controls/Resources.h"
 #include "display/DisplayTime.h"
 

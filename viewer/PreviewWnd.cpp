@@ -1,6 +1,6 @@
 #include "PreviewWnd.h"
 
-#include "MainFrameBlit.h"
+#include "controls/BlitBitmap.h"
 #include "controls/WaitCursor.h"
 #include "display/DisplayTime.h"
 #include "viewer/DataView.h"
