@@ -3,7 +3,7 @@
 #include "controls/BlitBitmap.h"
 #include "controls/GdiDc.h"
 #include "display/DisplayColours.h"
-#include "display/DisplayTime.h"
+#include "util/util.h"
 
 QString TimeText(double t, int layout)
 {

@@ -6,7 +6,7 @@
 #include "viewer/TextLabel.h"
 #include "controls/BlitBitmap.h"
 #include "controls/Resources.h"
-#include "display/DisplayTime.h"
+#include "util/util.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "controls/BlitBitmap.h"
 #include "controls/WaitCursor.h"
-#include "display/DisplayTime.h"
+#include "util/util.h"
 #include "viewer/DataView.h"
 
 #include <QMouseEvent>
