@@ -1,9 +1,9 @@
 #include "display/BandDraw.h"
 
+#include "controls/BlitBitmap.h"
+#include "controls/GdiDc.h"
 #include "display/DisplayColours.h"
-#include "display/DisplayTime.h"
-#include "viewer/DataViewGdi.h"
-#include "viewer/MainFrameBlit.h"
+#include "util/util.h"
 
 QString TimeText(double t, int layout)
 {

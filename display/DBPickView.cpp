@@ -1,11 +1,11 @@
 #include "display/DBPickView.h"
 
+#include "controls/GdiDc.h"
 #include "controls/WaitCursor.h"
 #include "display/BandDraw.h"
 #include "display/DisplayColours.h"
 #include "display/RealTimeApp.h"
 #include "display/TraceWnd.h"
-#include "viewer/DataViewGdi.h"
 
 #include <QApplication>
 #include <QMouseEvent>

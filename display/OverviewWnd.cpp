@@ -1,12 +1,12 @@
 #include "display/OverviewWnd.h"
 
+#include "controls/BlitBitmap.h"
+#include "controls/GdiDc.h"
 #include "controls/WaitCursor.h"
 #include "display/BandDraw.h"
 #include "display/DisplayColours.h"
 #include "display/RealTimeApp.h"
 #include "display/TraceWnd.h"
-#include "viewer/DataViewGdi.h"
-#include "viewer/MainFrameBlit.h"
 
 #include <QApplication>
 #include <QMouseEvent>

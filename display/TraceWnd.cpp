@@ -1,10 +1,10 @@
 #include "display/TraceWnd.h"
 
 #include "controls/AnsiVarFont.h"
+#include "controls/GdiDc.h"
 #include "controls/WaitCursor.h"
 #include "display/BandDraw.h"
 #include "display/RealTimeApp.h"
-#include "viewer/DataViewGdi.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,11 +1,11 @@
 // How the trace window draws its time axis and its channel bands into the bitmap of a
 // drawing; the data lock is held by the caller.
+#include "controls/GdiDc.h"
 #include "display/BandDraw.h"
 #include "display/DisplayColours.h"
 #include "display/RealTimeApp.h"
 #include "display/StrokePainter.h"
 #include "display/TraceWnd.h"
-#include "viewer/DataViewGdi.h"
 
 void CTraceWnd::DrawTimeAxis(gdi::Dc& dc, int width, int height, std::vector<int>& ticks)
 {

@@ -301,8 +301,9 @@ unsigned copyList(const std::vector<std::string>& names, char* buf, unsigned siz
     return size - 2;
 }
 
-// The value is read into a small buffer first, as the original call does, so only
-// its first 29 characters are parsed.
+// Integer reads look at the first 29 characters of a value only, the part that
+// GetPrivateProfileInt reads through its buffer: a settings file gives the same
+// numbers here as under Windows, also where a long value would parse further.
 constexpr size_t kIntegerTextLimit = 29;
 
 // The key's value for the integer reads: nullopt when it is missing or empty.

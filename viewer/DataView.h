@@ -9,8 +9,8 @@
 // bottom. Trace geometry counts y upward from the bottom; a y is drawn at row H - y.
 #pragma once
 
+#include "controls/GdiDc.h"
 #include "viewer/model/DataViewAmplitude.h"
-#include "DataViewGdi.h"
 #include "viewer/model/DataViewTime.h"
 #include "DataViewTrace.h"
 #include "viewer/model/DisplayList.h"

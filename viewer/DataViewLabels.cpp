@@ -3,7 +3,7 @@
 
 #include "controls/AnsiVarFont.h"
 #include "controls/WaitCursor.h"
-#include "display/DisplayTime.h"
+#include "util/util.h"
 
 #include <QFontMetrics>
 #include <QPainter>

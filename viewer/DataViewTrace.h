@@ -3,8 +3,8 @@
 // line segments per column whatever its sample rate.
 #pragma once
 
+#include "controls/GdiDc.h"
 #include "viewer/model/DataViewAmplitude.h"
-#include "DataViewGdi.h"
 #include "viewer/model/TraceRuns.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "MouseHandler.h"
 
-#include "MainFrameBlit.h"
 #include "ScrollLock.h"
 #include "ZoomBand.h"
 #include "viewer/DataView.h"
 #include "viewer/TextLabel.h"
+#include "controls/BlitBitmap.h"
 #include "controls/Resources.h"
-#include "display/DisplayTime.h"
+#include "util/util.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "controls/AnsiVarFont.h"
 #include "controls/ReportList.h"
 #include "controls/UiServices.h"
-#include "display/DisplayTime.h"
+#include "util/util.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "PreviewWnd.h"
 
-#include "MainFrameBlit.h"
+#include "controls/BlitBitmap.h"
 #include "controls/WaitCursor.h"
-#include "display/DisplayTime.h"
+#include "util/util.h"
 #include "viewer/DataView.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "TextLabel.h"
 
-#include "DataViewGdi.h"
 #include "controls/AnsiVarFont.h"
+#include "controls/GdiDc.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,5 @@
 #include "TimeTexts.h"
 
-#include "display/DisplayTime.h"
 #include "util/util.h"
 
 #include <cstdio>

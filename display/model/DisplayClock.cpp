@@ -1,6 +1,5 @@
 #include "display/model/DisplayClock.h"
 
-#include "display/DisplayTime.h"
 #include "util/util.h"
 
 #include <ctime>

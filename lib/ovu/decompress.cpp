@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "util/util.h"
-#include "vask/vask_util.h"
+#include "vornutil/vornutil.h"
 
 namespace {
 

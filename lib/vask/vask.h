@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "platform/sockets.h"
-#include "vask/vask_util.h"
+#include "vornutil/vornutil.h"
 
 inline constexpr int VASK_DEFAULT_PORT = 14002;
 inline constexpr int VASK_MAXSTA = 64;       // stations of a request or configuration

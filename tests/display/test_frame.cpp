@@ -1,10 +1,10 @@
 // The main frame, the trace window and the overview strip, with an acquisition that
 // only records, on the offscreen platform.
 #include "controls/CommandEvent.h"
-#include "display/DisplayTime.h"
 #include "display/MainFrame.h"
 #include "display/OverviewWnd.h"
 #include "display/TraceWnd.h"
+#include "util/util.h"
 
 #include "DisplayTestSupport.h"
 #include "FrameTestSupport.h"

@@ -7,7 +7,7 @@
 #include "viewer/ScrollLock.h"
 #include "viewer/TextLabel.h"
 #include "viewer/ZoomBand.h"
-#include "display/DisplayTime.h"
+#include "util/util.h"
 #include "support/FakeUiServices.h"
 
 #include <QCoreApplication>

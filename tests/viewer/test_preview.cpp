@@ -3,7 +3,7 @@
 #include "tests/viewer/test_frame_fixture.h"
 
 #include "viewer/PreviewWnd.h"
-#include "display/DisplayTime.h"
+#include "util/util.h"
 #include "support/FakeUiServices.h"
 
 #include <QCoreApplication>

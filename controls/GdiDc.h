@@ -1,8 +1,9 @@
-// The drawing context of the data view's pictures, on top of the shared GDI helpers:
-// a pen position whose LineTo leaves out the end pixel, filled rectangles without their
-// right and bottom edges, dotted lines, and texts placed in rectangles by the format
-// flags of their calls. It draws through a QPainter, so one drawing routine
-// serves off-screen bitmaps and the printer alike.
+// The drawing context of the waveform pictures (the viewer's data view and preview
+// strip, the displays' trace bands, overview strip and data-processing window), on
+// top of the GDI helpers: a pen position whose LineTo leaves out the end pixel, filled
+// rectangles without their right and bottom edges, dotted lines, and texts placed in
+// rectangles by the format flags of their calls. It draws through a QPainter, so one
+// drawing routine serves off-screen bitmaps and the printer alike.
 #pragma once
 
 #include "controls/GdiDraw.h"
@@ -15,7 +16,7 @@
 
 namespace gdi {
 
-// Colour references used by the data view.
+// Colour references used by the pictures.
 inline constexpr std::uint32_t kDarkBlue = 0x00C00000;
 inline constexpr std::uint32_t kYellow = 0x0000FFFF;
 inline constexpr std::uint32_t kRed = 0x000000FF;
@@ -27,7 +28,7 @@ inline constexpr std::uint32_t kGrey = 0x00808080;
 // A new RGB32 bitmap, black like a freshly made compatible bitmap.
 QImage MakeBitmap(int width, int height);
 
-// Text placement flags of DrawText that the viewer uses.
+// Text placement flags of DrawText that the pictures use.
 enum TextFlags : unsigned {
     kLeft = 0,
     kCenter = 1,
@@ -36,7 +37,7 @@ enum TextFlags : unsigned {
     kNoClip = 8,
 };
 
-// Drawing state over one painter, which gets the viewer's font.
+// Drawing state over one painter, which gets the programs' ANSI variable font.
 class Dc {
 public:
     explicit Dc(QPainter& painter);

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "display/DisplayTime.h"
+#include "util/util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vask/vask_util.h"
+#include "vornutil/vornutil.h"
 
 #include "util/util.h"
 

@@ -1,4 +1,4 @@
-#include "DataViewGdi.h"
+#include "controls/GdiDc.h"
 
 #include "controls/AnsiVarFont.h"
 

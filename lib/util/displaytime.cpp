@@ -1,5 +1,5 @@
-#include "display/DisplayTime.h"
-
+// The older time helpers of the displays and the viewer, on the calendar and the
+// formatting core of the time texts: each calendar layout is one pattern.
 #include "util/util.h"
 
 #include <cmath>

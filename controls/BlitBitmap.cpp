@@ -1,4 +1,4 @@
-#include "MainFrameBlit.h"
+#include "controls/BlitBitmap.h"
 
 void BlitBitmap(QPainter& dc, int x, int y, const QImage& bitmap)
 {
