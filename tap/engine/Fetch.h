@@ -17,6 +17,7 @@
 #pragma once
 
 #include "tap/engine/StationList.h"
+#include "tap/engine/TapConfig.h"
 #include "tap/engine/WfdiscWriter.h"
 
 #include <atomic>
@@ -97,6 +98,10 @@ struct FetchJob {
     double begin = 0;
     double end = 0;
 };
+
+// The job of a run from the tap's settings (server, port, byte order, time layout and
+// table path) over the catalogue's ticked channels, from begin to end.
+FetchJob MakeFetchJob(const CStationList& catalogue, const TapSettings& settings, double begin, double end);
 
 // What the worker offers the protocol's session during a run.
 class FetchSteps {
