@@ -310,11 +310,14 @@ void CTapDlg::customEvent(QEvent* event)
     // The end of a run that was stopped is not heard.
     if (static_cast<CCommandEvent*>(event)->Command() != ID_FETCH_DONE || m_workerLink->Closing() || !m_retrieving)
         return;
-    // The stop question decides what becomes of a run that ends while it is open.
-    if (m_askingStop)
+    // A run that ends by itself while the stop question is open leaves nothing to
+    // stop: the question goes, and the results come once it has.
+    if (m_askingStop) {
         m_fetchDonePending = true;
-    else
+        CloseStopQuestion();
+    } else {
         OnFetchDone();
+    }
 }
 
 // ---- leaving ----

@@ -125,8 +125,10 @@ private:
     void OnFetchDone();
     void EndRun();
     // Exit during a retrieval: asks whether to stop it and, on Yes, stops it.  true
-    // when no retrieval runs any more.
+    // when the run was stopped; a run that ends by itself while the question is open
+    // closes the question and ends as usual, with false.
     bool StopRetrieval();
+    void CloseStopQuestion();
     void RestoreFolder();
 
     const TapTraits& m_traits;

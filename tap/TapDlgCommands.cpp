@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <utility>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int IDS_CONNECTING = 1029;
+const QString kStopQuestion = QStringLiteral("A retrieval is running. Stop it?");
 
 enum class QueryEnd { Arrived, Failed, Stopped };
 
@@ -178,15 +180,6 @@ void CTapDlg::StartFetch(const QString& wfdiscPath)
     setCursor(Qt::WaitCursor);
 
     m_run.Reset();
-    FetchJob job;
-    job.catalogue = &m_catalogue;
-    job.server = m_settings.serverName;
-    job.port = m_settings.port;
-    job.outputByteOrder = m_settings.outputByteOrder;
-    job.timeFormat = m_settings.timeFormat;
-    job.wfdiscPath = m_settings.wfdiscPath;
-    job.begin = m_begin;
-    job.end = m_end;
 
     m_status->setEnabled(true);
     m_status->show();
@@ -197,7 +190,7 @@ void CTapDlg::StartFetch(const QString& wfdiscPath)
         exit->setEnabled(true);
     m_retrieving = true;
     m_workerLink->RunStarted();
-    m_fetchThread.Start(m_protocol, std::move(job), m_run, *m_workerLink);
+    m_fetchThread.Start(m_protocol, MakeFetchJob(m_catalogue, m_settings, m_begin, m_end), m_run, *m_workerLink);
 }
 
 void CTapDlg::OnFetchDone()
@@ -231,22 +224,30 @@ bool CTapDlg::StopRetrieval()
         return false;
     }
     m_askingStop = true;
-    const int answer = uiServices().messageBox(this, QStringLiteral("A retrieval is running. Stop it?"),
-                                               QLatin1String(m_traits.caption), MB_YESNO | MB_ICONQUESTION);
+    const int answer =
+        uiServices().messageBox(this, kStopQuestion, QLatin1String(m_traits.caption), MB_YESNO | MB_ICONQUESTION);
     m_askingStop = false;
-    const bool ended = std::exchange(m_fetchDonePending, false);
-    if (answer != IDYES) {
-        if (ended)
-            OnFetchDone();
+    // A run that has ended by now is not stopped: whatever the answer, it ends as
+    // every finished run does, and the window stays.
+    if (std::exchange(m_fetchDonePending, false) || m_workerLink->WorkerEnded()) {
+        OnFetchDone();
         return false;
     }
-    // A run that ended meanwhile is not shown either: the user chose to leave.
-    if (!ended)
-        m_workerLink->StopRun(m_run);
+    if (answer != IDYES)
+        return false;
+    m_workerLink->StopRun(m_run);
     m_fetchThread.Join();
     m_retrieving = false;
     EndRun();
     return true;
+}
+
+void CTapDlg::CloseStopQuestion()
+{
+    for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) {
+        if (box->text() == kStopQuestion)
+            box->reject();
+    }
 }
 
 void CTapDlg::RestoreFolder()

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
-#include <chrono>
 #include <thread>
 
 CTapWorkerLink::CTapWorkerLink(QDialog* dialog, QLabel* status, QProgressBar* progress, const char* caption)
@@ -16,6 +15,19 @@ CTapWorkerLink::CTapWorkerLink(QDialog* dialog, QLabel* status, QProgressBar* pr
     , m_progress(progress)
     , m_caption(QLatin1String(caption))
 {
+    m_showTimer.setInterval(kShowInterval);
+    QObject::connect(&m_showTimer, &QTimer::timeout, &m_showTimer, [this] { OnShowTimer(); });
+}
+
+void CTapWorkerLink::RunStarted()
+{
+    {
+        // What a stopped run left is not this run's to show.
+        std::lock_guard<std::mutex> lock(m_shownLock);
+        m_shown = Shown();
+    }
+    m_workerDone = false;
+    m_showTimer.start();
 }
 
 void CTapWorkerLink::StopRun(CTapRun& run)
@@ -23,6 +35,7 @@ void CTapWorkerLink::StopRun(CTapRun& run)
     if (m_workerDone)
         return;
     m_closing = true;
+    m_showTimer.stop();
     run.Cancel();
     while (!m_workerDone) {
         QCoreApplication::sendPostedEvents(m_dialog);
@@ -33,25 +46,75 @@ void CTapWorkerLink::StopRun(CTapRun& run)
     m_closing = false;
 }
 
+void CTapWorkerLink::TakeShown()
+{
+    bool percentNew = false;
+    bool textNew = false;
+    int percent = 0;
+    QString text;
+    {
+        std::lock_guard<std::mutex> lock(m_shownLock);
+        std::swap(percentNew, m_shown.percentNew);
+        std::swap(textNew, m_shown.textNew);
+        percent = m_shown.percent;
+        if (textNew)
+            text = QString::fromStdString(m_shown.text);
+    }
+    if (percentNew)
+        m_progress->setValue(percent);
+    if (textNew)
+        m_status->setText(text);
+}
+
+void CTapWorkerLink::OnShowTimer()
+{
+    if (m_closing)
+        return;
+    TakeShown();
+    if (m_workerDone)
+        m_showTimer.stop();
+}
+
 void CTapWorkerLink::Queue(std::function<void()> fn)
 {
     QMetaObject::invokeMethod(
         m_dialog,
         [this, fn = std::move(fn)] {
-            if (!m_closing)
-                fn();
+            if (m_closing)
+                return;
+            TakeShown();
+            fn();
         },
         Qt::QueuedConnection);
 }
 
+void CTapWorkerLink::Ask(const std::function<void()>& fn)
+{
+    QMetaObject::invokeMethod(
+        m_dialog,
+        [this, &fn] {
+            if (m_closing)
+                return;
+            TakeShown();
+            m_asking = true;
+            fn();
+            m_asking = false;
+        },
+        Qt::BlockingQueuedConnection);
+}
+
 void CTapWorkerLink::SetProgress(int percent)
 {
-    Queue([this, percent] { m_progress->setValue(percent); });
+    std::lock_guard<std::mutex> lock(m_shownLock);
+    m_shown.percent = percent;
+    m_shown.percentNew = true;
 }
 
 void CTapWorkerLink::SetStatusText(const std::string& text)
 {
-    Queue([this, text = QString::fromStdString(text)] { m_status->setText(text); });
+    std::lock_guard<std::mutex> lock(m_shownLock);
+    m_shown.text = text; // into the room of the texts before: no allocation per packet
+    m_shown.textNew = true;
 }
 
 void CTapWorkerLink::HideProgress()
@@ -71,35 +134,20 @@ void CTapWorkerLink::RestoreCursor()
 
 void CTapWorkerLink::ShowError(const std::string& text)
 {
-    QMetaObject::invokeMethod(
-        m_dialog,
-        [this, &text] {
-            if (m_closing)
-                return;
-            m_asking = true;
-            uiServices().messageBox(m_dialog, QString::fromStdString(text), m_caption, MB_OK | MB_ICONSTOP);
-            m_asking = false;
-        },
-        Qt::BlockingQueuedConnection);
+    Ask([this, &text] {
+        uiServices().messageBox(m_dialog, QString::fromStdString(text), m_caption, MB_OK | MB_ICONSTOP);
+    });
 }
 
 FetchAnswer CTapWorkerLink::AskAbortRetryIgnore(const std::string& text)
 {
     // Abort is also the answer when the window is going away.
     FetchAnswer answer = FetchAnswer::Abort;
-    QMetaObject::invokeMethod(
-        m_dialog,
-        [this, &text, &answer] {
-            if (m_closing)
-                return;
-            m_asking = true;
-            const int pressed =
-                uiServices().messageBox(m_dialog, QString::fromStdString(text), m_caption, MB_ABORTRETRYIGNORE);
-            m_asking = false;
-            answer = pressed == IDRETRY ? FetchAnswer::Retry : pressed == IDIGNORE ? FetchAnswer::Ignore
-                                                                                   : FetchAnswer::Abort;
-        },
-        Qt::BlockingQueuedConnection);
+    Ask([this, &text, &answer] {
+        const int pressed =
+            uiServices().messageBox(m_dialog, QString::fromStdString(text), m_caption, MB_ABORTRETRYIGNORE);
+        answer = pressed == IDRETRY ? FetchAnswer::Retry : pressed == IDIGNORE ? FetchAnswer::Ignore : FetchAnswer::Abort;
+    });
     return answer;
 }
 
@@ -107,17 +155,10 @@ bool CTapWorkerLink::AskOkCancel(const std::string& text, const std::string& cap
 {
     // Cancel is also the answer while the run is being stopped.
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_dialog,
-        [this, &text, &caption, &ok] {
-            if (m_closing)
-                return;
-            m_asking = true;
-            ok = uiServices().messageBox(m_dialog, QString::fromStdString(text), QString::fromStdString(caption),
-                                         MB_OKCANCEL) == IDOK;
-            m_asking = false;
-        },
-        Qt::BlockingQueuedConnection);
+    Ask([this, &text, &caption, &ok] {
+        ok = uiServices().messageBox(m_dialog, QString::fromStdString(text), QString::fromStdString(caption),
+                                     MB_OKCANCEL) == IDOK;
+    });
     return ok;
 }
 

@@ -196,6 +196,20 @@ void CTapRun::SetBreaker(std::function<void()> breaker)
         m_breaker();
 }
 
+FetchJob MakeFetchJob(const CStationList& catalogue, const TapSettings& settings, double begin, double end)
+{
+    FetchJob job;
+    job.catalogue = &catalogue;
+    job.server = settings.serverName;
+    job.port = settings.port;
+    job.outputByteOrder = settings.outputByteOrder;
+    job.timeFormat = settings.timeFormat;
+    job.wfdiscPath = settings.wfdiscPath;
+    job.begin = begin;
+    job.end = end;
+    return job;
+}
+
 int ProgressPercent(double lastTime, double begin, double end)
 {
     const double percent = (lastTime - begin) * 100.0 / (end - begin);

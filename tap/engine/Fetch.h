@@ -5,7 +5,9 @@
 // are the same for every protocol.
 //
 // The worker reaches the window only through FetchUi; the window implements it with
-// queued calls, and blocking queued calls where the worker waits for an answer.
+// queued calls, and blocking queued calls where the worker waits for an answer.  The
+// progress and the status text come once a packet: the window keeps only the newest
+// and shows it at its own pace.
 //
 // A run, as the window drives it: Reset the CTapRun, fill a FetchJob, Start a
 // CFetchThread.  On command 500 Join it, show the results over run.writers when
@@ -20,6 +22,7 @@
 #pragma once
 
 #include "tap/engine/StationList.h"
+#include "tap/engine/TapConfig.h"
 #include "tap/engine/WfdiscWriter.h"
 
 #include <atomic>
@@ -37,6 +40,8 @@ enum class FetchAnswer { Abort, Retry, Ignore };
 class FetchUi {
 public:
     virtual ~FetchUi() = default;
+    // Called for every packet.  The window may show them a little late, but always
+    // before what the worker calls afterwards (a box, the hiding, the end).
     virtual void SetProgress(int percent) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
     // Empties the status line, sets the progress bar to 0 and hides both.
@@ -100,6 +105,10 @@ struct FetchJob {
     double begin = 0;
     double end = 0;
 };
+
+// The job of a run from the tap's settings (server, port, byte order, time layout and
+// table path) over the catalogue's ticked channels, from begin to end.
+FetchJob MakeFetchJob(const CStationList& catalogue, const TapSettings& settings, double begin, double end);
 
 // What the worker offers the protocol's session during a run.
 class FetchSteps {

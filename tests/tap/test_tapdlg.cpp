@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -548,21 +549,24 @@ TEST_F(TapDialog, ExitDuringARetrievalAsksWhetherToStopIt)
     EXPECT_TRUE(ui.messageBoxes.size() == 1u && ui.programs.empty());
 }
 
-TEST_F(TapDialog, ARunThatEndsWhileTheStopQuestionIsOpenWaitsForTheAnswer)
+// A run that ends while the user thinks the stop question over has nothing left to
+// stop: whatever the answer, its results come after the question and the window stays.
+TEST_F(TapDialog, ARunThatEndsWhileTheStopQuestionIsOpenEndsAsUsualWhateverTheAnswer)
 {
     StartServer();
     Open();
     PrepareRun();
     auto* progress = dlg->findChild<QProgressBar*>("1007");
     for (const int answer : {IDNO, IDYES}) {
-        ui.fileDialogAnswers.push_back(QString::fromStdString(dir.file("t.wfdisc")));
+        const std::string table = dir.file(answer == IDNO ? "no.wfdisc" : "yes.wfdisc");
+        ui.fileDialogAnswers.push_back(QString::fromStdString(table));
         ui.messageBoxes.clear();
         bool resultsDuringQuestion = false;
         bool resultsShown = false;
         ui.onMessageBox = [&](const FakeUiServices::MessageBoxCall&) {
-            // The run ends while the user thinks it over: its last call hides the
-            // progress bar.
+            // The run's last call hides the progress bar; its end is heard meanwhile.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !progress->isVisible(); }, 10000));
+            QTest::qWait(20);
             resultsDuringQuestion = resultsShown;
         };
         WhenDialogOpens([&](QDialog* shown) {
@@ -573,14 +577,61 @@ TEST_F(TapDialog, ARunThatEndsWhileTheStopQuestionIsOpenWaitsForTheAnswer)
         ui.messageBoxAnswers.push_back(answer);
         Click(Button("2"));
         ui.onMessageBox = nullptr;
-        WaitForRunEnd();
         EXPECT_FALSE(resultsDuringQuestion) << answer;
-        // No: the results of the finished run; Yes: none, and the window closes.
-        EXPECT_EQ(resultsShown, answer == IDNO) << answer;
-        EXPECT_EQ(dlg->isVisible(), answer == IDNO) << answer;
+        EXPECT_TRUE(resultsShown) << answer;
+        EXPECT_TRUE(dlg->isVisible()) << answer;
         EXPECT_FALSE(dlg->Retrieving()) << answer;
+        EXPECT_TRUE(Button("1035")->isEnabled()) << answer;
         EXPECT_EQ(ui.messageBoxes.size(), 1u) << answer;
+        EXPECT_EQ(ReadTableLines(table).size(), 1u) << answer;
+        EXPECT_EQ(QDir::currentPath(), startFolder) << answer;
     }
+}
+
+// The same with the real question box: it goes away by itself when the run ends.
+TEST_F(TapDialog, ARunThatEndsWhileTheStopQuestionIsOpenClosesTheQuestion)
+{
+    StartServer();
+    Open();
+    PrepareRun();
+    ui.fileDialogAnswers.push_back(QString::fromStdString(dir.file("t.wfdisc")));
+    Click(Button("1035"));
+
+    setUiServices(nullptr);
+    bool questionShown = false;
+    bool resultsShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (auto* box = qobject_cast<QMessageBox*>(shown)) {
+            questionShown = box->text() == "A retrieval is running. Stop it?";
+        } else if (shown && shown->windowTitle() == "Results") {
+            resultsShown = true;
+            Click(shown->findChild<QPushButton*>("2"));
+        }
+    });
+    watch.start(5);
+    // A question that stayed open would hold the test here until this answers it.
+    bool stayedOpen = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            stayedOpen = true;
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    fallback.start(10000);
+    Click(Button("2"));
+    WaitForRunEnd();
+    watch.stop();
+    setUiServices(&ui);
+
+    EXPECT_TRUE(questionShown);
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_TRUE(resultsShown);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(ReadTableLines(dir.file("t.wfdisc")).size(), 1u);
 }
 
 TEST_F(TapDialog, IgnoreShowsWhatArrivedAndTheResultsExitStartsNothing)
