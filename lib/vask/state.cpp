@@ -173,8 +173,3 @@ VaskWait vaskWaitReady(SOCKET sd, bool forWrite, int timeoutMs)
             return VaskWait::Failed;
     }
 }
-
-int WaitForSocketData(SOCKET sd, int seconds)
-{
-    return vaskWaitReady(sd, false, seconds * 1000) == VaskWait::Ready ? 1 : 0;
-}
