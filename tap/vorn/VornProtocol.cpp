@@ -18,11 +18,6 @@ namespace {
 // terminator, and the name stays whole wherever it goes.
 constexpr std::size_t kMaxNameLength = 7;
 
-// The receive buffer of a retrieval's socket.  The client's default of 16 KiB is less
-// than one segment on loopback, where every message then waits for a delayed
-// acknowledgment: a day of three channels took minutes instead of a second.
-constexpr int32_t kReceiveBuffer = 256 * 1024;
-
 // Arguments of Vask_Connect2 that this edition does not use, passed as the callers do.
 constexpr const char* kProtocolName = "tcp";
 constexpr int32_t kSpare = 30;
@@ -219,7 +214,6 @@ bool VornFetchThread::PrepareRequest(FetchSteps& steps)
 
     VaskRequest& request = *m_request;
     FillRequestHead(request, VASK_WAV_REQUEST, static_cast<int32_t>(::getpid()));
-    request.rcvbuf = kReceiveBuffer;
     request.wave.option1 = 1;
     request.wave.option2 = 0;
     request.wave.option3 = 1;
