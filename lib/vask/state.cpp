@@ -134,6 +134,11 @@ void vask_SetTimeouts(int readMs, int writeMs)
     st.writeTimeoutMs = writeMs > 0 ? writeMs : st.edition.writeTimeoutMs;
 }
 
+void vask_SetReceiveBuffer(int bytes)
+{
+    vaskState().socketReceiveBuffer = bytes > 0 ? bytes : 0;
+}
+
 void vask_SetClock(int64_t (*clock)())
 {
     vaskState().clock = clock;

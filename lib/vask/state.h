@@ -110,6 +110,7 @@ struct VaskState {
     VaskClockFn clock = nullptr;
     int readTimeoutMs;
     int writeTimeoutMs;
+    int socketReceiveBuffer = 0;  // vask_SetReceiveBuffer; 0: the request's size
     alignas(8) uint8_t message[VASK_MSGBUF_LEN];
     alignas(8) uint8_t scratch[VASK_DATA_AREA];
     VaskReadAhead readAhead;

@@ -337,7 +337,7 @@ VaskEditionId vask_Edition();
 int WaitForSocketData(SOCKET sd, int seconds);
 
 // ---------------------------------------------------------------------------------
-// Seams.  Each sets the seam of the selected edition.
+// Seams and settings.  Each sets that of the selected edition.
 // ---------------------------------------------------------------------------------
 
 // Every wait of the client ends, failing with code 16, once *flag holds stopValue.
@@ -354,6 +354,12 @@ void vask_SetPause(VaskPauseFn pause);
 // 120,000 and 30,000, in the older edition 60,000 both); 0 or less restores the
 // default.
 void vask_SetTimeouts(int readMs, int writeMs);
+
+// The receive buffer the client gives the sockets it opens, in place of the request's
+// rcvbuf, which the request still announces as it is: a larger socket buffer lets a
+// server run ahead of a reader that is busy writing what it received.  0 or less
+// (the default) gives each socket the request's size.
+void vask_SetReceiveBuffer(int bytes);
 
 // The clock the waits measure their time-outs with: milliseconds of a steady clock.
 // NULL restores the system's.
