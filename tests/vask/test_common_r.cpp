@@ -126,7 +126,7 @@ TEST_F(Common, ReceiveLimits)
         EXPECT_EQ(Bytes(buffer, buffer + 16), body);
     }
     {
-        // One byte over the limit: refused before the body is read.
+        // One byte over the limit: refused, the body left unread for the next read.
         SaidPeer peer(message(body));
         uint8_t buffer[15];
         uint32_t length = 0;
