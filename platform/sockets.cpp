@@ -273,6 +273,14 @@ ssize_t sockRecv(SOCKET s, void* data, size_t len)
     return n;
 }
 
+ssize_t sockRecvNow(SOCKET s, void* data, size_t len)
+{
+    ssize_t n = recv(s, data, len, MSG_DONTWAIT);
+    if (n < 0)
+        return failFromErrno();
+    return n;
+}
+
 long sockBytesWaiting(SOCKET s)
 {
     int count = 0;

@@ -77,6 +77,9 @@ int sockWait(SOCKET s, bool forWrite, int timeoutMs);
 // send() with MSG_NOSIGNAL / recv(): bytes moved, 0 when the peer closed (recv), -1.
 ssize_t sockSend(SOCKET s, const void* data, size_t len);
 ssize_t sockRecv(SOCKET s, void* data, size_t len);
+// recv() that never blocks, whatever the socket's mode: bytes moved, 0 when the peer
+// closed, -1 with WSAEWOULDBLOCK when nothing is waiting.
+ssize_t sockRecvNow(SOCKET s, void* data, size_t len);
 // Bytes waiting to be read (the FIONREAD control), or -1.
 long sockBytesWaiting(SOCKET s);
 

@@ -1,6 +1,10 @@
 // A whole retrieval: one day of three channels at 100 samples per second, from a
 // test server on loopback through the spool file into a wfdisc table: Quellor's from
-// the Wex test server, Pellith's from the Vorn test server.
+// the Wex test server, Pellith's from the Vorn test server, both on the same samples.
+// Each is measured served (the server encodes as the tap reads) and replayed (what
+// the server answered the first run is played back by a peer that only writes, so
+// the figure is the tap's engine alone).
+#include "bench/support/replay_peer.h"
 #include "tap/vorn/VornProtocol.h"
 #include "tap/wex/WexProtocol.h"
 #include "tests/tap/tap_files.h"
@@ -8,6 +12,10 @@
 #include "wexserver.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,15 +38,44 @@ constexpr double kDayStart = 1117584000.0;
 constexpr double kDaySeconds = 86400.0;
 constexpr int kRate = 100;
 
-// Runs the retrieval of the job again and again and counts its samples.
-void RetrieveRepeatedly(benchmark::State& state, TapProtocol& protocol, const FetchJob& job, int64_t samplesPerRun)
+// Runs the retrieval of the job once; what went wrong, or "" when it succeeded.
+std::string Retrieve(TapProtocol& protocol, const FetchJob& job)
 {
+    CTapRun run;
+    SilentUi ui;
+    RunFetch(protocol, job, run, ui);
+    if (run.failureFlag == 0)
+        return "";
+    return ui.errors.empty() ? "the retrieval failed" : ui.errors.front();
+}
+
+// Runs the retrieval of the job again and again and counts its samples: from the
+// server at job.port, or, when replayed, from a peer that plays back what that
+// server answered the first run.
+void RetrieveRepeatedly(benchmark::State& state, TapProtocol& protocol, FetchJob job, int64_t samplesPerRun,
+                        bool replayed)
+{
+    std::vector<uint8_t> answer;
+    if (replayed) {
+        RecordingProxy proxy(job.port);
+        FetchJob recorded = job;
+        recorded.port = proxy.port();
+        const std::string error = Retrieve(protocol, recorded);
+        answer = proxy.answer();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
     for (auto _ : state) {
-        CTapRun run;
-        SilentUi ui;
-        RunFetch(protocol, job, run, ui);
-        if (run.failureFlag != 0) {
-            state.SkipWithError(ui.errors.empty() ? "the retrieval failed" : ui.errors.front().c_str());
+        std::unique_ptr<ReplayPeer> peer;
+        if (replayed) {
+            peer = std::make_unique<ReplayPeer>(answer);
+            job.port = peer->port();
+        }
+        const std::string error = Retrieve(protocol, job);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             return;
         }
     }
@@ -81,9 +118,9 @@ void BM_RetrieveOneDayThreeChannels(benchmark::State& state)
         catalogue.FindStation(stream.sta)->FindChannel(stream.chan, stream.loc)->selected = 1;
     }
     CWexProtocol protocol;
-    RetrieveRepeatedly(state, protocol, DayJob(catalogue, server.port(), dir), kSamplesPerRun);
+    RetrieveRepeatedly(state, protocol, DayJob(catalogue, server.port(), dir), kSamplesPerRun, state.range(0) != 0);
 }
-BENCHMARK(BM_RetrieveOneDayThreeChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RetrieveOneDayThreeChannels)->ArgName("replayed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same day from the Vorn test server: compressed gen1 packets of at most
 // maxDataBytes bytes, each row with a sample file of its own.
@@ -107,9 +144,14 @@ void BM_RetrieveOneDayThreeChannelsVorn(benchmark::State& state)
         catalogue.FindStation("ABC")->FindChannel(channel.name, "")->selected = 1;
     }
     CVornProtocol protocol;
-    RetrieveRepeatedly(state, protocol, DayJob(catalogue, server.port(), dir), kSamplesPerRun);
+    RetrieveRepeatedly(state, protocol, DayJob(catalogue, server.port(), dir), kSamplesPerRun, state.range(1) != 0);
 }
-BENCHMARK(BM_RetrieveOneDayThreeChannelsVorn)->Arg(1024)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The data bytes of a packet, and whether the server's answer is replayed.
+BENCHMARK(BM_RetrieveOneDayThreeChannelsVorn)
+    ->ArgNames({"bytes", "replayed"})
+    ->ArgsProduct({{1024, 2048, 8192}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -10,9 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <thread>
 #include <vector>
 
+#include "bench/support/replay_peer.h"
 #include "servers/wexserver.h"
 #include "wex/wex.h"
 
@@ -141,74 +141,12 @@ const Recording& recording()
     return rec;
 }
 
-// A loopback listener whose one connection is told the recorded bytes and nothing
-// else; what the client says is read and dropped, and the peer hangs up only after
-// the client did, so nothing the client has yet to read is lost to a reset.
-class ReplayPeer {
-public:
-    explicit ReplayPeer(const std::vector<uint8_t>& bytes)
-        : bytes_(bytes)
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_, 1) == 0
-            && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ReplayPeer()
-    {
-        thread_.join();
-        ::close(listener_);
-    }
-    int port() const { return port_; }
-
-private:
-    void serve()
-    {
-        int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd < 0)
-            return;
-        std::thread drain([fd] {
-            uint8_t sink[4096];
-            while (::recv(fd, sink, sizeof sink, 0) > 0) {
-            }
-        });
-        for (size_t off = 0; off < bytes_.size();) {
-            ssize_t n = ::send(fd, bytes_.data() + off, bytes_.size() - off, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            off += size_t(n);
-        }
-        drain.join();
-        ::close(fd);
-    }
-
-    const std::vector<uint8_t>& bytes_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 // Runs pass(recording) once per iteration; a pass returns NULL, or what went wrong.
 template <typename Pass>
 void replay(benchmark::State& state, Pass pass)
 {
     const Recording& rec = recording();
-    if (rec.bytes.empty()) {
-        state.SkipWithError("recording the test server's answer failed");
-        return;
-    }
-    for (auto _ : state) {
-        if (const char* error = pass(rec)) {
-            state.SkipWithError(error);
-            return;
-        }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * rec.bytes.size()));
+    replayPasses(state, rec.bytes, [&] { return pass(rec); });
     state.counters["samples"] = double(rec.samples);
     state.counters["packets"] = double(rec.packets.size());
 }
@@ -243,20 +181,7 @@ void BM_ReplayReception(benchmark::State& state)
 void BM_ReplayPlainRead(benchmark::State& state)
 {
     std::vector<uint8_t> buf(65536);
-    replay(state, [&buf](const Recording& rec) -> const char* {
-        ReplayPeer peer(rec.bytes);
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(peer.port()));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        size_t total = 0;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-            for (ssize_t n = 1; n > 0 && total < rec.bytes.size(); total += size_t(std::max<ssize_t>(n, 0)))
-                n = ::recv(fd, buf.data(), buf.size(), 0);
-        ::close(fd);
-        return total == rec.bytes.size() ? nullptr : "the plain read came short";
-    });
+    replay(state, [&buf](const Recording& rec) { return plainReadOfReplay(rec.bytes, buf); });
 }
 
 // The first-difference decoder over every packet of the recording, without sockets.

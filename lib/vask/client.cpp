@@ -139,8 +139,9 @@ Open openSocket(const char* host, const char* service, const char* protocol, int
     sockSetKeepAlive(sd, true);
     if (request->sndbuf > 0)
         sockSetSendBuffer(sd, request->sndbuf);
-    if (request->rcvbuf > 0)
-        sockSetRecvBuffer(sd, request->rcvbuf);
+    const int receiveBuffer = vaskState().socketReceiveBuffer > 0 ? vaskState().socketReceiveBuffer : request->rcvbuf;
+    if (receiveBuffer > 0)
+        sockSetRecvBuffer(sd, receiveBuffer);
     const int error = connectCancellable(sd, &address);
     if (error == 0) {
         *out = sd;

@@ -134,6 +134,11 @@ void vask_SetTimeouts(int readMs, int writeMs)
     st.writeTimeoutMs = writeMs > 0 ? writeMs : st.edition.writeTimeoutMs;
 }
 
+void vask_SetReceiveBuffer(int bytes)
+{
+    vaskState().socketReceiveBuffer = bytes > 0 ? bytes : 0;
+}
+
 void vask_SetClock(int64_t (*clock)())
 {
     vaskState().clock = clock;
@@ -172,9 +177,4 @@ VaskWait vaskWaitReady(SOCKET sd, bool forWrite, int timeoutMs)
         if (ready < 0 && errno != WSAEINTR && errno != 11)
             return VaskWait::Failed;
     }
-}
-
-int WaitForSocketData(SOCKET sd, int seconds)
-{
-    return vaskWaitReady(sd, false, seconds * 1000) == VaskWait::Ready ? 1 : 0;
 }

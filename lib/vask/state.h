@@ -76,6 +76,22 @@ inline constexpr VaskEdition kVaskOlderEdition = {
     true,
 };
 
+// What one read of a socket may bring in beyond the message asked for.
+inline constexpr uint32_t VASK_READ_AHEAD_LEN = 65536;
+
+// Bytes a read took from a socket beyond what it was asked for, kept for the next
+// read of that socket: one read brings in many messages.  The socket is known by its
+// descriptor and its inode, so that a new socket that reuses the number of a closed
+// one never gets the bytes of the old one.
+struct VaskReadAhead {
+    SOCKET sd = INVALID_SOCKET;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t begin = 0;  // the unread bytes are bytes[begin .. end)
+    uint32_t end = 0;
+    alignas(8) uint8_t bytes[VASK_READ_AHEAD_LEN];
+};
+
 // Clock of the waits, in milliseconds of a steady clock (vask_SetClock).
 using VaskClockFn = int64_t (*)();
 
@@ -94,8 +110,10 @@ struct VaskState {
     VaskClockFn clock = nullptr;
     int readTimeoutMs;
     int writeTimeoutMs;
+    int socketReceiveBuffer = 0;  // vask_SetReceiveBuffer; 0: the request's size
     alignas(8) uint8_t message[VASK_MSGBUF_LEN];
     alignas(8) uint8_t scratch[VASK_DATA_AREA];
+    VaskReadAhead readAhead;
 };
 
 // The state of the selected edition.

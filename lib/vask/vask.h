@@ -9,7 +9,10 @@
 //
 // The client keeps its message buffer, its error code and its scratch areas in one
 // process-wide state, so one thread at a time uses it and a program holds one Vask
-// connection at a time.  Failures return -1 (or 0 where a function returns 1 for
+// connection at a time.  It reads ahead: one read takes whatever the socket holds, and
+// the bytes beyond the message asked for wait in that state for the next read of the
+// same socket (a read of another socket drops them), so a socket the client has read
+// from is read through the client only.  Failures return -1 (or 0 where a function returns 1 for
 // success) and leave a code from 1 to 17, or a code the server sent after a BREAK, in
 // vask_errno; Vask_ErrStr gives its text.
 //
@@ -217,8 +220,9 @@ const char* Vask_ErrStr();
 // 1 when all went out; 0 with code 13 (time-out) or 16.
 int vask_Write(SOCKET sd, const uint8_t* data, int32_t count);
 
-// Reads exactly count bytes; each chunk waits at most 120 s.  1 when done (at once for
-// 0); 0 with code 13 (time-out), 14 (the peer closed or reset) or 16.
+// Reads exactly count bytes, first those read ahead; a read of the socket waits, at
+// most 120 s, only while the socket holds nothing.  1 when done (at once for 0); 0
+// with code 13 (time-out), 14 (the peer closed or reset) or 16.
 int vask_Read(SOCKET sd, uint8_t* buffer, int32_t count);
 
 // Sends the body in buffer[4 .. 4 + length) as one message, putting the length prefix
@@ -228,7 +232,7 @@ int vask_SendMsg(SOCKET sd, uint8_t* buffer, int32_t length);
 // Receives one message: its body into buffer (room for maxlen bytes) and its length
 // into *msglen; a length of 0 is a BREAK.  0, or -1: code 10 for a maxlen below 4
 // (the socket is not touched), 12 for a message longer than maxlen (its body stays
-// unread), or the code of vask_Read.
+// unread: the next read starts with it), or the code of vask_Read.
 int vask_RecvMsg(SOCKET sd, uint8_t* buffer, uint32_t maxlen, uint32_t* msglen);
 
 // The wire pair of t in a process-wide pair that the next call overwrites: whole
@@ -325,15 +329,15 @@ enum VaskEditionId { VASK_EDITION_CURRENT, VASK_EDITION_OLDER };
 void vask_SelectEdition(VaskEditionId edition);
 VaskEditionId vask_Edition();
 
-// Waits until data can be read from the socket, or its peer has closed it: 1 then;
-// 0 when seconds have passed, the wait was cancelled (vask_SetCancel) or the socket
-// failed.  It looks at the cancel flag every 100 ms.  The reads of the client wait
-// this way; the older edition, whose cancel flag is the Vorn display's run flag, for
-// 60 seconds a chunk.
+// Waits until data can be read from the socket (bytes read ahead of it count), or its
+// peer has closed it: 1 then; 0 when seconds have passed, the wait was cancelled
+// (vask_SetCancel) or the socket failed.  It looks at the cancel flag every 100 ms.
+// The reads of the client wait this way whenever nothing is read ahead; the older
+// edition, whose cancel flag is the Vorn display's run flag, for 60 seconds a chunk.
 int WaitForSocketData(SOCKET sd, int seconds);
 
 // ---------------------------------------------------------------------------------
-// Seams.  Each sets the seam of the selected edition.
+// Seams and settings.  Each sets that of the selected edition.
 // ---------------------------------------------------------------------------------
 
 // Every wait of the client ends, failing with code 16, once *flag holds stopValue.
@@ -350,6 +354,12 @@ void vask_SetPause(VaskPauseFn pause);
 // 120,000 and 30,000, in the older edition 60,000 both); 0 or less restores the
 // default.
 void vask_SetTimeouts(int readMs, int writeMs);
+
+// The receive buffer the client gives the sockets it opens, in place of the request's
+// rcvbuf, which the request still announces as it is: a larger socket buffer lets a
+// server run ahead of a reader that is busy writing what it received.  0 or less
+// (the default) gives each socket the request's size.
+void vask_SetReceiveBuffer(int bytes);
 
 // The clock the waits measure their time-outs with: milliseconds of a steady clock.
 // NULL restores the system's.

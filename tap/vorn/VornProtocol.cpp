@@ -18,10 +18,10 @@ namespace {
 // terminator, and the name stays whole wherever it goes.
 constexpr std::size_t kMaxNameLength = 7;
 
-// The receive buffer of a retrieval's socket.  The client's default of 16 KiB is less
-// than one segment on loopback, where every message then waits for a delayed
-// acknowledgment: a day of three channels took minutes instead of a second.
-constexpr int32_t kReceiveBuffer = 256 * 1024;
+// The receive buffer of a retrieval's socket.  The request announces the client's
+// default of 16 KiB, as servers may size their messages by it; the socket's own
+// larger buffer lets the server run ahead while the worker writes the spool file.
+constexpr int kReceiveBuffer = 256 * 1024;
 
 // Arguments of Vask_Connect2 that this edition does not use, passed as the callers do.
 constexpr const char* kProtocolName = "tcp";
@@ -222,7 +222,6 @@ bool VornFetchThread::PrepareRequest(FetchSteps& steps)
 
     VaskRequest& request = *m_request;
     FillRequestHead(request, VASK_WAV_REQUEST, static_cast<int32_t>(::getpid()));
-    request.rcvbuf = kReceiveBuffer;
     request.wave.option1 = 1;
     request.wave.option2 = 0;
     request.wave.option3 = 1;
@@ -256,8 +255,10 @@ bool VornFetchThread::Request(FetchSteps& steps)
     char connecting[512];
     std::snprintf(connecting, sizeof connecting, "Attempting to connect %s::%d", m_job.server.c_str(), m_job.port);
     steps.Ui().SetStatusText(connecting);
+    vask_SetReceiveBuffer(kReceiveBuffer);
     m_socket = Vask_Connect2(m_job.server.c_str(), nullptr, m_job.port, kProtocolName, m_request.get(),
                              m_config.get(), 1, kSpare, kVornConnectAttempts);
+    vask_SetReceiveBuffer(0);
     if (m_run.cancel)
         return steps.Fail(nullptr);
     if (m_socket == INVALID_SOCKET)

@@ -191,6 +191,21 @@ TEST(SocketTransfer, NonBlockingReadWithNothingWaiting)
     EXPECT_EQ(sockBytesWaiting(pair.client), 0);
 }
 
+TEST(SocketTransfer, ReadNowNeverBlocksABlockingSocket)
+{
+    ConnectedPair pair;
+    char buf[8];
+    EXPECT_EQ(sockRecvNow(pair.client, buf, sizeof buf), -1);
+    EXPECT_EQ(errno, WSAEWOULDBLOCK);
+    ASSERT_EQ(sockSend(pair.server, "abc", 3), 3);
+    ASSERT_EQ(sockWait(pair.client, false, 2000), 1);
+    EXPECT_EQ(sockRecvNow(pair.client, buf, sizeof buf), 3);
+    close(pair.server);
+    pair.server = INVALID_SOCKET;
+    ASSERT_EQ(sockWait(pair.client, false, 2000), 1);
+    EXPECT_EQ(sockRecvNow(pair.client, buf, sizeof buf), 0);
+}
+
 TEST(SocketTransfer, OptionsApplyToAnOpenSocket)
 {
     SOCKET s = sockOpenTcp();

@@ -288,14 +288,15 @@ TEST(VornFetch, TheRequestNamesTheTickedChannelsAndTheWindow)
             v = v << 8 | r[at + static_cast<std::size_t>(i)];
         return v;
     };
-    // Length, protocol 1, type 2, time-out 30, buffers 16384 and 256 KiB, the process,
-    // word 1, options 1, 0, 1, then two stations of one channel each, in the map's order.
+    // Length, protocol 1, type 2, time-out 30, buffer sizes 0 sent as 16384 each, the
+    // process, word 1, options 1, 0, 1, then two stations of one channel each, in the
+    // map's order.
     ASSERT_EQ(r.size(), 4u + 22 + 8 + 2 * (10 + 24));
     EXPECT_EQ(be(4, 2), 1u);
     EXPECT_EQ(be(6, 4), 2u);
     EXPECT_EQ(be(10, 2), 30u);
     EXPECT_EQ(be(12, 4), 16384u);
-    EXPECT_EQ(be(16, 4), 262144u);
+    EXPECT_EQ(be(16, 4), 16384u);
     EXPECT_EQ(be(20, 4), static_cast<uint32_t>(::getpid()));
     EXPECT_EQ(be(24, 2), 1u);
     EXPECT_EQ(be(26, 2), 1u);

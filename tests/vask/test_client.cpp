@@ -108,6 +108,33 @@ Bytes requestHeader(int type, uint32_t client)
     return b;
 }
 
+TEST_F(Client, TheSocketsOwnReceiveBufferLeavesTheRequestAsItIs)
+{
+    serve(baseConfig());
+    auto receiveBuffer = [this] {
+        int size = 0;
+        socklen_t len = sizeof size;
+        ::getsockopt(sd, SOL_SOCKET, SO_RCVBUF, &size, &len);
+        sd = (sockClose(sd), INVALID_SOCKET);
+        return size;
+    };
+    ASSERT_GT(connect(), 0) << Vask_ErrStr();
+    const int fromTheRequest = receiveBuffer();
+    vask_SetReceiveBuffer(256 * 1024);
+    ASSERT_GT(connect(), 0) << Vask_ErrStr();
+    EXPECT_GT(receiveBuffer(), fromTheRequest);
+    vask_SetReceiveBuffer(0);
+    ASSERT_GT(connect(), 0) << Vask_ErrStr();
+    EXPECT_EQ(receiveBuffer(), fromTheRequest);
+    server->stop();
+    // Every request announces the default sizes.
+    Bytes want = {0, 0, 0, 22};
+    const Bytes header = requestHeader(1, 0);
+    want.insert(want.end(), header.begin(), header.end());
+    for (int connection = 0; connection < 3; ++connection)
+        EXPECT_EQ(server->requests(connection), std::vector<Bytes>{want}) << connection;
+}
+
 TEST_F(Client, ConfigurationRequest)
 {
     for (int format : {1, 2}) {

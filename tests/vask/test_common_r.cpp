@@ -1,10 +1,12 @@
-// Message framing, timed socket I/O, the error texts and the wire's time pairs.
+// Message framing, timed socket I/O with its read-ahead, the error texts and the
+// wire's time pairs.
 #include "vask_fixture.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "tests/support/peer_sockets.h"
@@ -22,12 +24,13 @@ public:
         ::close(sd);
         ::close(peer);
     }
-    // Everything still unread.
+    // Everything still unread, as the client's next reads get it.
     Bytes rest() const
     {
-        Bytes b(65536);
-        ssize_t n = ::recv(sd, b.data(), b.size(), 0);
-        b.resize(n > 0 ? size_t(n) : 0);
+        Bytes b;
+        uint8_t byte;
+        while (vask_Read(sd, &byte, 1))
+            b.push_back(byte);
         return b;
     }
     int sd = -1;
@@ -123,7 +126,7 @@ TEST_F(Common, ReceiveLimits)
         EXPECT_EQ(Bytes(buffer, buffer + 16), body);
     }
     {
-        // One byte over the limit: refused before the body is read.
+        // One byte over the limit: refused, the body left unread for the next read.
         SaidPeer peer(message(body));
         uint8_t buffer[15];
         uint32_t length = 0;
@@ -140,6 +143,66 @@ TEST_F(Common, ReceiveLimits)
         EXPECT_EQ(vask_errno, VASK_ELIMIT);
         EXPECT_EQ(peer.rest(), message(body));
     }
+}
+
+// A body of n bytes that tells its messages apart.
+Bytes body(size_t n, uint8_t seed)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(seed + i * 7);
+    return b;
+}
+
+TEST_F(Common, MessagesOfEverySizeComeOutWholeFromOneStream)
+{
+    // Small ones many to a read, ones that straddle what one read brings in, BREAKs,
+    // and bodies longer than that, which go straight to their place.
+    const size_t sizes[] = {1, 0, 4, 1000, 65531, 65532, 65536, 70000, 3, 0, 200000, 5, VASK_MSGBUF_LEN};
+    Bytes stream;
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const Bytes m = message(body(sizes[i], uint8_t(i)));
+        stream.insert(stream.end(), m.begin(), m.end());
+    }
+    SilentPeer pair;
+    std::thread writer([&] {
+        for (size_t off = 0; off < stream.size();) {
+            const ssize_t n = ::send(pair.fds[1], stream.data() + off, stream.size() - off, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            off += size_t(n);
+        }
+    });
+    std::vector<uint8_t> buffer(VASK_MSGBUF_LEN);
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        uint32_t length = 99;
+        const int received = vask_RecvMsg(pair.sd(), buffer.data(), VASK_MSGBUF_LEN, &length);
+        EXPECT_EQ(received, 0) << i << Vask_ErrStr();
+        EXPECT_EQ(length, sizes[i]) << i;
+        if (received != 0 || length != sizes[i])
+            break;
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + length), body(sizes[i], uint8_t(i))) << i;
+    }
+    ::shutdown(pair.sd(), SHUT_RDWR);  // a writer left with bytes to send gives up
+    writer.join();
+}
+
+TEST_F(Common, BytesReadAheadStayWithTheirSocket)
+{
+    Bytes said = message(body(10, 1));
+    const Bytes second = message(body(10, 2));
+    said.insert(said.end(), second.begin(), second.end());
+    SaidPeer first(said);
+    uint8_t buffer[16];
+    uint32_t length = 0;
+    ASSERT_EQ(vask_RecvMsg(first.sd, buffer, sizeof buffer, &length), 0);
+
+    // A new socket under the number of the first one, whose second message was read
+    // along with its first.
+    SaidPeer next(message(body(10, 3)));
+    ASSERT_EQ(::dup2(next.sd, first.sd), first.sd);
+    ASSERT_EQ(vask_RecvMsg(first.sd, buffer, sizeof buffer, &length), 0);
+    EXPECT_EQ(Bytes(buffer, buffer + length), body(10, 3));
 }
 
 TEST_F(Common, APeerThatClosesMidMessageIsNoConnection)

@@ -1,7 +1,7 @@
 // The older edition of the client, the Vorn display's, in the same program as the
 // current one: its request bytes, its limits, its connection results and retries,
 // its socket troubles as code 16, its minute-long socket wait that a cleared run flag
-// ends, and a live stream from the test server.
+// ends and that counts the bytes read ahead, and a live stream from the test server.
 #include "vask_fixture.h"
 #include "client_support.h"
 
@@ -322,6 +322,28 @@ TEST_F(Older, WaitForSocketDataEndsWhenTheRunFlagIsCleared)
         EXPECT_LT(Clock::now() - start, milliseconds(200 + 250)) << read;
     }
     EXPECT_EQ(vask_errno, VASK_EIO);
+}
+
+TEST_F(Older, WaitForSocketDataSeesWhatAReadTookAhead)
+{
+    std::atomic<int> runFlag{1};
+    vask_SetCancel(&runFlag, 0);
+    SilentPeer pair;  // its far end stays open, so the socket alone would make a wait last
+    Bytes said;
+    for (uint8_t i = 1; i <= 3; ++i) {
+        appendBe(said, 1, 4);
+        said.push_back(i);
+    }
+    ASSERT_EQ(::send(pair.fds[1], said.data(), said.size(), 0), ssize_t(said.size()));
+    uint8_t body[4];
+    uint32_t length = 0;
+    ASSERT_EQ(vask_RecvMsg(pair.sd(), body, sizeof body, &length), 0);
+    EXPECT_EQ(sockBytesWaiting(pair.sd()), 0);  // one read took all three
+    for (uint8_t i = 2; i <= 3; ++i) {
+        EXPECT_EQ(WaitForSocketData(pair.sd(), 1), 1) << int(i);
+        ASSERT_EQ(vask_RecvMsg(pair.sd(), body, sizeof body, &length), 0);
+        EXPECT_EQ(body[0], i);
+    }
 }
 
 TEST_F(Older, EachEditionKeepsItsOwnState)

@@ -81,6 +81,7 @@ protected:
         vask_SetCancel(nullptr);
         vask_SetPause(nullptr);
         vask_SetTimeouts(0, 0);
+        vask_SetReceiveBuffer(0);
         vask_SetClock(nullptr);
     }
     // The number of captured lines that hold text.
