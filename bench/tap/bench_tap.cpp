@@ -5,6 +5,7 @@
 // the server answered the first run is played back by a peer that only writes, so
 // the figure is the tap's engine alone).
 #include "bench/support/replay_peer.h"
+#include "bench/tap/quiet_ui.h"
 #include "tap/vorn/VornProtocol.h"
 #include "tap/wex/WexProtocol.h"
 #include "tests/tap/tap_files.h"
@@ -19,21 +20,6 @@
 
 namespace {
 
-class SilentUi : public FetchUi {
-public:
-    void SetProgress(int) override {}
-    void SetStatusText(const std::string&) override {}
-    void HideProgress() override {}
-    void RestoreCursor() override {}
-    void ShowError(const std::string& text) override { errors.push_back(text); }
-    FetchAnswer AskAbortRetryIgnore(const std::string&) override { return FetchAnswer::Abort; }
-    bool AskOkCancel(const std::string&, const std::string&) override { return false; }
-    void Beep() override {}
-    void PostFetchDone() override {}
-
-    std::vector<std::string> errors;
-};
-
 constexpr double kDayStart = 1117584000.0;
 constexpr double kDaySeconds = 86400.0;
 constexpr int kRate = 100;
@@ -42,7 +28,7 @@ constexpr int kRate = 100;
 std::string Retrieve(TapProtocol& protocol, const FetchJob& job)
 {
     CTapRun run;
-    SilentUi ui;
+    QuietFetchUi ui;
     RunFetch(protocol, job, run, ui);
     if (run.failureFlag == 0)
         return "";

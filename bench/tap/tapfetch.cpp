@@ -7,6 +7,7 @@
 //
 // prints "seconds S packets P" on success; a failed run prints its messages and
 // exits with 1.
+#include "bench/tap/quiet_ui.h"
 #include "tap/PellithTraits.h"
 #include "tap/QuellorTraits.h"
 #include "tap/vorn/VornProtocol.h"
@@ -16,35 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
-
-// Counts the packets the worker shows and keeps its messages; answers every question
-// as the user who wants nothing converted would.
-class CountingUi : public FetchUi {
-public:
-    void SetProgress(int) override { ++packets; }
-    void SetStatusText(const std::string&) override {}
-    void HideProgress() override {}
-    void RestoreCursor() override {}
-    void ShowError(const std::string& text) override { errors.push_back(text); }
-    FetchAnswer AskAbortRetryIgnore(const std::string& text) override
-    {
-        errors.push_back(text);
-        return FetchAnswer::Abort;
-    }
-    bool AskOkCancel(const std::string& text, const std::string&) override
-    {
-        errors.push_back(text);
-        return false;
-    }
-    void Beep() override {}
-    void PostFetchDone() override {}
-
-    long packets = 0;
-    std::vector<std::string> errors;
-};
 
 int Usage()
 {
@@ -74,7 +48,7 @@ int main(int argc, char** argv)
     CWexProtocol wex;
     CVornProtocol vorn;
     CTapRun run;
-    CountingUi ui;
+    QuietFetchUi ui;
     const auto start = std::chrono::steady_clock::now();
     RunFetch(quellor ? static_cast<TapProtocol&>(wex) : vorn, job, run, ui);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
